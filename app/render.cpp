@@ -1,0 +1,141 @@
+// backplot-render: the program on an in-memory screen, keys from a script,
+// pictures as PNG files and every graphics call in a log.
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backends/backend.h"
+#include "backends/memory.h"
+#include "main.h"
+
+#ifndef BACKPLOT_VERSION
+#define BACKPLOT_VERSION "0.0"
+#endif
+
+namespace {
+
+const char usage[] =
+    "usage: backplot-render [--keys KEYS] [--png DIR] [--trace FILE] [--size WxH] [--] FILE\n"
+    "       backplot-render --help | --version\n";
+
+const char help[] =
+    "Runs backplot on an in-memory screen: FILE is the program file, used whole\n"
+    "as the name typed at the prompt; the console dialogue goes to standard output\n"
+    "and the exit status is the program's (0 after ESC, 1 after a failure).\n"
+    "\n"
+    "  --keys KEYS   key script: tokens separated by blanks, each KEY or @N:KEY\n"
+    "                KEY: one printable character other than blank, or one of\n"
+    "                <esc> <space> <enter> <tab> <bs> <lt> <NNN> (code 0..255)\n"
+    "                <up> <down> <left> <right> <home> <end> <pgup> <pgdn>\n"
+    "                <ins> <del> <f1>..<f10> (extended keys: 0, then the scan code)\n"
+    "                KEY is typed when the program waits for a key; @N:KEY right\n"
+    "                after line N of a plot pass has been drawn. An exhausted\n"
+    "                script answers ESC.\n"
+    "  --png DIR     write the screen at every wait as DIR/wait-001.png, ...\n"
+    "  --trace FILE  log every graphics, key and exit call, one line each\n"
+    "  --size WxH    screen size in pixels (default 640x480, 32x17 to 8192x8192)\n"
+    "\n"
+    "Exit status 2: a usage error, or a picture or log that could not be written.\n";
+
+int usageerror(const std::string& msg) {
+    std::fprintf(stderr, "backplot-render: %s\n%s", msg.c_str(), usage);
+    return 2;
+}
+
+bool parsesize(const char* s, int& w, int& h) {
+    const char* e = s + std::strlen(s);
+    auto [p, ec] = std::from_chars(s, e, w);
+    if (ec != std::errc{} || p == e || (*p != 'x' && *p != 'X')) return false;
+    auto [q, ec2] = std::from_chars(p + 1, e, h);
+    if (ec2 != std::errc{} || q != e) return false;
+    return w >= 32 && h >= 17 && w <= 8192 && h <= 8192;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* keys = "";
+    std::string pngdir;
+    const char* tracepath = nullptr;
+    int w = 640, h = 480;
+    std::vector<const char*> files;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (options && a.size() > 1 && a[0] == '-') {
+            std::string value;
+            std::string name = a;
+            bool inlinevalue = false;
+            if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+                name = a.substr(0, eq), value = a.substr(eq + 1), inlinevalue = true;
+            }
+            if (name == "--help" && !inlinevalue) {
+                std::fputs(usage, stdout);
+                std::fputs(help, stdout);
+                return 0;
+            }
+            if (name == "--version" && !inlinevalue) {
+                std::printf("backplot-render %s\n", BACKPLOT_VERSION);
+                return 0;
+            }
+            if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size")
+                return usageerror("unknown option '" + a + "'");
+            if (!inlinevalue) {
+                if (i + 1 >= argc) return usageerror("option '" + name + "' needs a value");
+                value = argv[++i];
+            }
+            if (name == "--keys") keys = argv[i] + (inlinevalue ? name.size() + 1 : 0);
+            else if (name == "--png") pngdir = value;
+            else if (name == "--trace") tracepath = argv[i] + (inlinevalue ? name.size() + 1 : 0);
+            else if (!parsesize(value.c_str(), w, h)) return usageerror("bad size '" + value + "'");
+            if (name == "--png" && value.empty()) return usageerror("--png needs a directory");
+            continue;
+        }
+        files.push_back(argv[i]);
+    }
+    if (files.size() != 1) return usageerror(files.empty() ? "no FILE given" : "more than one FILE given");
+    std::vector<bgi::keytoken> script;
+    std::string err;
+    if (!bgi::parsekeys(keys, script, err)) return usageerror(err);
+
+    if (!pngdir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(pngdir, ec);
+        if (!std::filesystem::is_directory(pngdir)) {
+            std::fprintf(stderr, "backplot-render: cannot make directory %s: %s\n", pngdir.c_str(),
+                         ec ? ec.message().c_str() : "not a directory");
+            return 2;
+        }
+    }
+    std::FILE* trace = nullptr;
+    if (tracepath) {
+        trace = std::fopen(tracepath, "w");
+        if (!trace) {
+            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, std::strerror(errno));
+            return 2;
+        }
+    }
+    bgi::memoryscreen screen(w, h, std::move(script), pngdir);
+    bgi::setbackend(&screen);
+    bgi::settrace(trace);
+    int status = backplot_main(files[0]);
+    bgi::settrace(nullptr);
+    if (trace) {
+        bool bad = std::ferror(trace) != 0;
+        if (std::fclose(trace) != 0) bad = true;
+        if (bad) {
+            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, std::strerror(errno));
+            return 2;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,16 @@
+# Devices of the interactive program, each built when its file is present
+# and its library found. The program falls back from one to the next.
+set(backplot_devices "")
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/backends/sdl.cpp)
+  find_package(SDL2 REQUIRED)
+  add_library(backplot_sdl STATIC src/backends/sdl.cpp)
+  target_link_libraries(backplot_sdl PUBLIC backplot_core SDL2::SDL2)
+  target_link_libraries(backplot PRIVATE backplot_sdl)
+  target_compile_definitions(backplot PRIVATE BACKPLOT_HAVE_WINDOW=1)
+endif()
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/backends/term.cpp)
+  add_library(backplot_term STATIC src/backends/term.cpp)
+  target_link_libraries(backplot_term PUBLIC backplot_core)
+  target_link_libraries(backplot PRIVATE backplot_term)
+  target_compile_definitions(backplot PRIVATE BACKPLOT_HAVE_TERMINAL=1)
+endif()

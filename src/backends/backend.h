@@ -1,0 +1,81 @@
+// The one surface between the display layer and the devices. The display
+// layer (display.cpp) owns the pixels, the clipping, the text font, the key
+// queue, the files and the call log; a backend only shows the framebuffer and
+// feeds key codes. Backends: memory.cpp (in-memory screen with a scripted
+// keyboard, for backplot-render and the tests), sdl.cpp (a window),
+// term.cpp (a text terminal).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace bgi {
+
+// The screen: 16-colour palette indices, row-major, w * h bytes.
+struct framebuffer {
+    int w = 0, h = 0;
+    uint8_t* px = nullptr;
+};
+
+// The standard 16-colour palette, 0xRRGGBB, the same values on every device.
+extern const uint32_t palette[16];
+
+// Key codes waiting for getch, in the order typed. Overflow rule: a code
+// that finds the queue full is dropped, as a full PC keyboard buffer does.
+struct keyqueue {
+    static constexpr int cap = 256;
+    uint8_t q[cap];
+    int head = 0, count = 0;
+    bool push(int code);
+    // An extended key: 0 and its scan code, both or neither.
+    bool pushext(int scan);
+    int pop();
+    bool empty() const { return count == 0; }
+};
+
+class backend {
+public:
+    virtual ~backend() = default;
+    // Graphics start: choose the screen size (w, h). Return 0, or a negative
+    // error code with msg the one-line text for "Graphic error: %s".
+    virtual int open(int& w, int& h, const char*& msg) = 0;
+    // Graphics end; the device goes back to what it was before open.
+    virtual void close() = 0;
+    // Move arrived key codes into q. wait false: never blocks (kbhit, called
+    // once per line of a pass: keep it cheap). wait true: the program waits
+    // for a key (getch with an empty queue): show the screen, then block
+    // until q holds a code. May end the run through dos::exit.
+    virtual void pump(keyqueue& q, bool wait, const framebuffer& fb) = 0;
+    // Text drawn at screen (x, y) in colour c, already clipped by the display
+    // layer to the columns [cl, cr] and rows [ct, cb] (terminal shows it as characters).
+    virtual void text(int x, int y, const char* s, int colour, int cl, int ct, int cr, int cb) {
+        (void)x; (void)y; (void)s; (void)colour; (void)cl; (void)ct; (void)cr; (void)cb;
+    }
+    // The screen rectangle [l..r] x [t..b] was cleared to the background.
+    virtual void cleared(int l, int t, int r, int b) { (void)l; (void)t; (void)r; (void)b; }
+    // Console text written while graphics are up (a backend that owns the
+    // terminal keeps it for later); default: standard output.
+    virtual void console(const char* s, std::size_t n) { std::fwrite(s, 1, n, stdout); }
+    // A text file was opened (the scripted keyboard counts plot lines from here).
+    virtual void opened() {}
+    // The program is about to end with this status; returns the status to
+    // end with (the runner turns its own write failures into 2).
+    virtual int finish(int status) { return status; }
+};
+
+// The backend the display layer talks to; set before the program runs.
+void setbackend(backend* b);
+// The framebuffer as it is now (tests, PNG output).
+const framebuffer& screen();
+// Call log: each graphics, key and exit call as one text line; null for none.
+void settrace(std::FILE* log);
+// Back to the state before any run (tests and fuzzing run many programs in one process).
+void reset();
+
+// Thrown by dos::exit and caught by the executable's entry: the status.
+struct quit {
+    int status;
+};
+
+}  // namespace bgi

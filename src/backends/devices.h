@@ -1,0 +1,13 @@
+// devices: the backends of the interactive program, made on demand.
+#pragma once
+
+#include <string>
+
+#include "backend.h"
+
+namespace bgi {
+// A window on the graphical desktop, or null with why when no display can be reached.
+backend* makewindow(std::string& why);
+// The terminal on the standard output, or null with why when it is no terminal.
+backend* maketerminal(std::string& why);
+}  // namespace bgi

@@ -1,0 +1,45 @@
+// memory: the in-memory screen with a scripted keyboard, for backplot-render
+// and the tests. Keys come from a script; every wait can leave a picture.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace bgi {
+
+// One token of a key script: `KEY` (line < 0) or `@N:KEY`.
+struct keytoken {
+    long line = -1;   // release after this line of a plot pass has been drawn
+    int code = 0;     // the key code, or the scan code of an extended key
+    bool ext = false; // an extended key: 0, then code
+};
+
+// Parses a key script ("t + @3:q <left> <esc>"); false with err on a bad token.
+bool parsekeys(const char* script, std::vector<keytoken>& out, std::string& err);
+
+class memoryscreen : public backend {
+public:
+    // A screen of w x h pixels; pngdir non-empty writes wait-NNN.png there at every wait.
+    memoryscreen(int w, int h, std::vector<keytoken> script, std::string pngdir = {});
+    int open(int& w, int& h, const char*& msg) override;
+    void close() override {}
+    void pump(keyqueue& q, bool wait, const framebuffer& fb) override;
+    void opened() override;
+    // Pictures written so far.
+    int pictures() const { return waits_; }
+
+private:
+    void release(keyqueue& q);
+    int w_, h_;
+    std::vector<keytoken> script_;
+    std::size_t next_ = 0;    // head token
+    std::string pngdir_;
+    int waits_ = 0;
+    long pass_ = 0;           // text files opened so far
+    long polls_ = 0;          // polls since the last open: the line being polled is polls_ - 1
+    long headpass_ = 0, headline_ = -1;  // where the head token became head
+};
+
+}  // namespace bgi

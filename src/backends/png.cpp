@@ -1,0 +1,55 @@
+// png: indexed PNG output through libpng's simplified API.
+
+#include "png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace bgi {
+
+bool writepng(const char* path, const framebuffer& fb, std::string& err) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = (png_uint_32)fb.w;
+    img.height = (png_uint_32)fb.h;
+    img.format = PNG_FORMAT_RGB_COLORMAP;
+    img.colormap_entries = 16;
+    unsigned char map[16 * 3];
+    for (int i = 0; i < 16; ++i) {
+        map[3 * i] = (unsigned char)(palette[i] >> 16);
+        map[3 * i + 1] = (unsigned char)(palette[i] >> 8);
+        map[3 * i + 2] = (unsigned char)palette[i];
+    }
+    // Encoded in memory first, so a failure leaves no half-written file.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, fb.px, fb.w, map)) {
+        err = img.message;
+        return false;
+    }
+    std::vector<unsigned char> data(size);
+    if (!png_image_write_to_memory(&img, data.data(), &size, 0, fb.px, fb.w, map)) {
+        err = img.message;
+        return false;
+    }
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) {
+        err = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(data.data(), 1, size, out) == size;
+    int e = errno;
+    if (std::fclose(out) != 0 && ok) ok = false, e = errno;
+    if (!ok) {
+        err = std::strerror(e);
+        std::remove(path);
+    }
+    return ok;
+}
+
+}  // namespace bgi

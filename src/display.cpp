@@ -1,0 +1,526 @@
+// display: the graphics, console, keyboard and file services over one
+// backend. All pixels are written here, through one clip rectangle, so every
+// device shows exactly the same picture.
+
+#include "display.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "backends/backend.h"
+#include "font8x8.h"
+
+namespace bgi {
+
+const uint32_t palette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+bool keyqueue::push(int code) {
+    if (count == cap) return false;
+    q[(head + count) % cap] = static_cast<uint8_t>(code);
+    ++count;
+    return true;
+}
+
+bool keyqueue::pushext(int scan) {
+    if (count > cap - 2) return false;
+    push(0);
+    push(scan);
+    return true;
+}
+
+int keyqueue::pop() {
+    int c = q[head];
+    head = (head + 1) % cap;
+    --count;
+    return c;
+}
+
+namespace {
+
+struct graphstate {
+    backend* dev = nullptr;
+    std::FILE* trace = nullptr;
+    bool up = false;            // between a successful initgraph and closegraph
+    int16_t result = 0;
+    const char* errmsg = "";
+    framebuffer fb;
+    std::unique_ptr<uint8_t[]> pixels;
+    int vl = 0, vt = 0, vr = 0, vb = 0;  // viewport, screen coordinates
+    bool clip = true;
+    int colour = 15;
+    coord cx = 0, cy = 0;       // current position, viewport coordinates
+    keyqueue keys;
+};
+
+}  // namespace
+graphstate g;  // the one graphics service; dos:: reads its device
+namespace {
+
+// A value logged the way the call log wants it: whole numbers, never
+// wrapped; beyond the 32-bit range the nearest bound; NaN as "nan".
+void logcoord(std::FILE* t, coord v) {
+    if (std::isnan(v)) {
+        std::fputs("nan", t);
+        return;
+    }
+    if (v > 2147483647.0) v = 2147483647.0;
+    if (v < -2147483648.0) v = -2147483648.0;
+    std::fprintf(t, "%ld", static_cast<long>(v));
+}
+
+// The rectangle where pixels may be written, in screen coordinates: the
+// viewport when clipping is on, always inside the screen. Empty when r < l.
+struct rect {
+    int l, t, r, b;
+};
+
+rect cliprect() {
+    rect c{0, 0, g.fb.w - 1, g.fb.h - 1};
+    if (g.clip) {
+        if (g.vl > c.l) c.l = g.vl;
+        if (g.vt > c.t) c.t = g.vt;
+        if (g.vr < c.r) c.r = g.vr;
+        if (g.vb < c.b) c.b = g.vb;
+    }
+    return c;
+}
+
+// Pixels of the line from (x0, y0) to (x1, y1), integers, both ends
+// included, limited to the clip rectangle. The pixel of step k along the
+// major axis is offset on the minor axis by floor((2 k minor + major) /
+// (2 major)); the visible steps are found by solving that for the rectangle,
+// so a far end point costs nothing and the visible part is exactly the part
+// of the whole line that lies inside.
+void rasterline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const rect& c, uint8_t col) {
+    if (c.r < c.l || c.b < c.t) return;
+    int64_t dx = x1 - x0, dy = y1 - y0;
+    bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    // Work in (major, minor) terms.
+    int64_t a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0;
+    int64_t da = xmajor ? dx : dy, db = xmajor ? dy : dx;
+    int64_t alo = xmajor ? c.l : c.t, ahi = xmajor ? c.r : c.b;
+    int64_t blo = xmajor ? c.t : c.l, bhi = xmajor ? c.b : c.r;
+    int sa = da < 0 ? -1 : 1, sb = db < 0 ? -1 : 1;
+    using i128 = __int128;
+    i128 na = da < 0 ? -(i128)da : da, nb = db < 0 ? -(i128)db : db;
+    // Steps k in [0, na] with a = a0 + sa k inside [alo, ahi].
+    i128 klo = 0, khi = na;
+    auto clampk = [&](i128 lo, i128 hi) {
+        if (lo > klo) klo = lo;
+        if (hi < khi) khi = hi;
+    };
+    if (sa > 0) clampk((i128)alo - a0, (i128)ahi - a0);
+    else clampk((i128)a0 - ahi, (i128)a0 - alo);
+    if (klo > khi) return;
+    // Minor offset m(k) = floor((2 k nb + na) / (2 na)), nondecreasing in k.
+    i128 mlo = sb > 0 ? (i128)blo - b0 : (i128)b0 - bhi;
+    i128 mhi = sb > 0 ? (i128)bhi - b0 : (i128)b0 - blo;
+    if (na == 0) {
+        // A single point.
+        if (0 < mlo || 0 > mhi) return;
+    } else if (nb == 0) {
+        if (0 < mlo || 0 > mhi) return;
+    } else {
+        auto ceildiv = [](i128 p, i128 q) {  // q > 0
+            return p >= 0 ? (p + q - 1) / q : -((-p) / q);
+        };
+        // m(k) >= mlo  <=>  2 k nb >= 2 na mlo - na
+        clampk(ceildiv(2 * na * mlo - na, 2 * nb), khi);
+        // m(k) <= mhi  <=>  2 k nb < 2 na (mhi + 1) - na
+        clampk(klo, ceildiv(2 * na * (mhi + 1) - na, 2 * nb) - 1);
+        if (klo > khi) return;
+    }
+    i128 twona = 2 * na, num = 2 * klo * nb + na;
+    int64_t m = na == 0 ? 0 : (int64_t)(num / twona);
+    i128 rem = na == 0 ? 0 : num % twona;
+    int64_t a = a0 + sa * (int64_t)klo;
+    int64_t b = b0 + sb * m;
+    uint8_t* px = g.fb.px;
+    const int w = g.fb.w;
+    for (i128 k = klo; k <= khi; ++k) {
+        if (xmajor) px[b * w + a] = col;
+        else px[a * w + b] = col;
+        a += sa;
+        rem += 2 * nb;
+        if (rem >= twona) {
+            rem -= twona;
+            b += sb;
+        }
+    }
+}
+
+// The line between two pixel positions in screen coordinates, any values.
+void drawline(coord x0, coord y0, coord x1, coord y1) {
+    if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
+    const rect c = cliprect();
+    constexpr double exact = 1099511627776.0;  // 2^40: the integer path cannot overflow below
+    if (std::fabs(x0) <= exact && std::fabs(y0) <= exact && std::fabs(x1) <= exact &&
+        std::fabs(y1) <= exact) {
+        rasterline((int64_t)x0, (int64_t)y0, (int64_t)x1, (int64_t)y1, c, (uint8_t)g.colour);
+        return;
+    }
+    // A far end point: cut the line at a box well outside the screen, so the
+    // part that can be seen keeps its direction to far better than a pixel.
+    // An infinite end stands for a point so far away that only its
+    // direction matters; 1e300 keeps every difference below finite.
+    auto finite = [](double v) { return std::isinf(v) ? std::copysign(1e300, v) : v; };
+    const double p0[2] = {finite(x0), finite(y0)};
+    const double d[2] = {finite(x1) - p0[0], finite(y1) - p0[1]};
+    const double margin = 1048576.0;
+    const double lo[2] = {-margin, -margin}, hi[2] = {g.fb.w + margin, g.fb.h + margin};
+    double t0 = 0, t1 = 1;
+    for (int i = 0; i < 2; ++i) {
+        if (d[i] == 0) {
+            if (p0[i] < lo[i] || p0[i] > hi[i]) return;
+            continue;
+        }
+        double ta = (lo[i] - p0[i]) / d[i], tb = (hi[i] - p0[i]) / d[i];
+        if (ta > tb) std::swap(ta, tb);
+        if (ta > t0) t0 = ta;
+        if (tb < t1) t1 = tb;
+        if (t0 > t1) return;
+    }
+    double sx0 = p0[0] + t0 * d[0], sy0 = p0[1] + t0 * d[1];
+    double sx1 = p0[0] + t1 * d[0], sy1 = p0[1] + t1 * d[1];
+    // Keep an end point that was already near, so the line still starts
+    // exactly at the pixel the program is at.
+    if (t0 == 0) sx0 = x0, sy0 = y0;
+    if (t1 == 1) sx1 = x1, sy1 = y1;
+    rasterline(std::llround(sx0), std::llround(sy0), std::llround(sx1), std::llround(sy1), c,
+               (uint8_t)g.colour);
+}
+
+void fill(int l, int t, int r, int b) {
+    if (l < 0) l = 0;
+    if (t < 0) t = 0;
+    if (r > g.fb.w - 1) r = g.fb.w - 1;
+    if (b > g.fb.h - 1) b = g.fb.h - 1;
+    if (r < l || b < t) return;
+    for (int y = t; y <= b; ++y) std::memset(g.fb.px + (size_t)y * g.fb.w + l, 0, (size_t)(r - l + 1));
+    if (g.dev) g.dev->cleared(l, t, r, b);
+}
+
+void logline(const char* s) {
+    if (g.trace) {
+        std::fputs(s, g.trace);
+        std::fputc('\n', g.trace);
+    }
+}
+
+}  // namespace
+
+void setbackend(backend* b) { g.dev = b; }
+const framebuffer& screen() { return g.fb; }
+void settrace(std::FILE* log) { g.trace = log; }
+
+void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* driverpath) {
+    (void)driverpath;
+    logline("initgraph");
+    int w = 640, h = 480;
+    const char* msg = "no graphics device";
+    int r = g.dev ? g.dev->open(w, h, msg) : -2;
+    if (r == 0 && (w < 3 || h < 3 || w > 32767 || h > 32767)) {
+        g.dev->close();
+        r = -6, msg = "screen size out of range";
+    }
+    if (r != 0) {
+        g.result = (int16_t)r;
+        g.errmsg = msg;
+        return;
+    }
+    g.pixels.reset(new uint8_t[(size_t)w * h]());
+    g.fb = framebuffer{w, h, g.pixels.get()};
+    g.vl = g.vt = 0, g.vr = w - 1, g.vb = h - 1, g.clip = true;
+    g.colour = 15, g.cx = g.cy = 0;
+    g.up = true;
+    g.result = 0;
+    *graphdriver = 9;  // the detected adapter: a VGA-class screen of our own
+    *graphmode = 2;
+}
+
+int16_t graphresult() {
+    int16_t r = g.result;
+    g.result = 0;
+    return r;
+}
+
+const char* grapherrormsg(int16_t code) { return code == 0 ? "No error" : g.errmsg; }
+
+int16_t getmaxx() { return (int16_t)(g.fb.w - 1); }
+int16_t getmaxy() { return (int16_t)(g.fb.h - 1); }
+
+void setviewport(int left, int top, int right, int bottom, int clip) {
+    if (g.trace) std::fprintf(g.trace, "setviewport %d %d %d %d %d\n", left, top, right, bottom, clip);
+    g.vl = left, g.vt = top, g.vr = right, g.vb = bottom, g.clip = clip != 0;
+    g.cx = g.cy = 0;
+}
+
+void setcolor(int c) {
+    if (g.trace) std::fprintf(g.trace, "setcolor %d\n", c);
+    g.colour = c & 15;
+}
+
+void outtextxy(int x, int y, const char* text) {
+    if (g.trace) std::fprintf(g.trace, "outtextxy %d %d %s\n", x, y, text);
+    g.cx = x, g.cy = y;
+    if (!g.up) return;
+    const rect c = cliprect();
+    const int sx = g.vl + x, sy = g.vt + y;
+    uint8_t* px = g.fb.px;
+    const uint8_t col = (uint8_t)g.colour;
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
+        const long gx = sx + 8L * (p - (const unsigned char*)text);
+        if (gx > c.r) break;  // the rest of a long title lies beyond the edge
+        if (gx + 7 < c.l) continue;
+        const uint8_t* glyph = font8x8[(*p >= 32 && *p < 127) ? *p - 32 : 95];
+        for (int row = 0; row < 8; ++row) {
+            long yy = sy + row;
+            if (yy < c.t || yy > c.b || !glyph[row]) continue;
+            for (int col8 = 0; col8 < 8; ++col8) {
+                long xx = gx + col8;
+                if (xx < c.l || xx > c.r || !(glyph[row] & (0x80 >> col8))) continue;
+                px[yy * g.fb.w + xx] = col;
+            }
+        }
+    }
+    if (g.dev) g.dev->text(sx, sy, text, g.colour, c.l, c.t, c.r, c.b);
+}
+
+void lineto(coord x, coord y) {
+    if (g.trace) {
+        std::fputs("lineto ", g.trace);
+        logcoord(g.trace, x);
+        std::fputc(' ', g.trace);
+        logcoord(g.trace, y);
+        std::fputc('\n', g.trace);
+    }
+    if (g.up) drawline(g.vl + g.cx, g.vt + g.cy, g.vl + x, g.vt + y);
+    g.cx = x, g.cy = y;
+}
+
+void moveto(coord x, coord y) {
+    if (g.trace) {
+        std::fputs("moveto ", g.trace);
+        logcoord(g.trace, x);
+        std::fputc(' ', g.trace);
+        logcoord(g.trace, y);
+        std::fputc('\n', g.trace);
+    }
+    g.cx = x, g.cy = y;
+}
+
+void clearviewport() {
+    logline("clearviewport");
+    if (g.up) fill(g.vl, g.vt, g.vr, g.vb);
+    g.cx = g.cy = 0;
+}
+
+void cleardevice() {
+    logline("cleardevice");
+    if (g.up) fill(0, 0, g.fb.w - 1, g.fb.h - 1);
+    g.cx = g.cy = 0;
+}
+
+void closegraph() {
+    logline("closegraph");
+    if (g.up && g.dev) g.dev->close();
+    g.up = false;
+}
+
+int kbhit() {
+    // Pumped on every poll, queue empty or not: the poll is the device's
+    // once-per-line moment (present a frame, count lines of a key script).
+    if (g.dev) g.dev->pump(g.keys, false, g.fb);
+    return !g.keys.empty();
+}
+
+int getch() {
+    while (g.keys.empty()) {
+        if (!g.dev) dos::exit(1);
+        g.dev->pump(g.keys, true, g.fb);
+    }
+    int c = g.keys.pop();
+    if (g.trace) std::fprintf(g.trace, "getch %d\n", c);
+    return c;
+}
+
+void reset() {
+    dos::fcloseall();
+    g.up = false;
+    g.result = 0;
+    g.keys = keyqueue{};
+    g.trace = nullptr;
+    g.dev = nullptr;
+    g.fb = framebuffer{};
+    g.pixels.reset();
+}
+
+}  // namespace bgi
+
+namespace dos {
+
+struct file {
+    std::FILE* fp = nullptr;
+    bool eof = false;     // the end-of-file state
+    bool ended = false;   // a Ctrl-Z or an error was met: nothing more is delivered
+    char pend[4096];      // what the open-time probe and getc read ahead
+    std::size_t pendpos = 0, pendlen = 0;
+};
+
+namespace {
+
+constexpr int maxfiles = 8;  // the program has at most two open at once
+file files[maxfiles];
+bool inuse[maxfiles];
+
+// Applies the text-mode rules to n raw bytes in place; returns the new
+// length and marks the stream ended at a Ctrl-Z.
+std::size_t textmode(file* s, char* buf, std::size_t n) {
+    if (void* z = std::memchr(buf, 26, n)) {
+        n = (std::size_t)((char*)z - buf);
+        s->ended = true;
+    }
+    char* cr = (char*)std::memchr(buf, '\r', n);
+    if (!cr) return n;
+    char* out = cr;
+    for (char* in = cr; in < buf + n; ++in)
+        if (*in != '\r') *out++ = *in;
+    return (std::size_t)(out - buf);
+}
+
+// Raw read of up to n bytes after the text-mode rules; 0 at the end.
+std::size_t rawtext(file* s, char* buf, std::size_t n) {
+    while (!s->ended) {
+        std::size_t got = std::fread(buf, 1, n, s->fp);
+        if (got == 0) {
+            s->ended = true;  // physical end, or a read error: the pass ends here
+            break;
+        }
+        got = textmode(s, buf, got);
+        if (got) return got;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void printf(const char* format, ...) {
+    char small[512];
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(small, sizeof small, format, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if ((std::size_t)n < sizeof small) {
+        if (bgi::g.dev && bgi::g.up) bgi::g.dev->console(small, (std::size_t)n);
+        else std::fwrite(small, 1, (std::size_t)n, stdout);
+        return;
+    }
+    // A long file name in a message: format it whole.
+    std::unique_ptr<char[]> big(new char[(std::size_t)n + 1]);
+    va_start(ap, format);
+    std::vsnprintf(big.get(), (std::size_t)n + 1, format, ap);
+    va_end(ap);
+    if (bgi::g.dev && bgi::g.up) bgi::g.dev->console(big.get(), (std::size_t)n);
+    else std::fwrite(big.get(), 1, (std::size_t)n, stdout);
+}
+
+bool scanword(char* f, std::size_t cap) {
+    std::fflush(stdout);
+    int ch;
+    do ch = std::getchar();
+    while (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f');
+    std::size_t n = 0;
+    bool whole = true;
+    while (ch != EOF && !(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f')) {
+        if (n + 1 < cap) f[n++] = (char)ch;
+        else whole = false;
+        ch = std::getchar();
+    }
+    if (cap) f[n] = 0;
+    return whole;
+}
+
+file* fopen(const char* name, const char* mode) {
+    (void)mode;  // the program only ever reads
+    int slot = 0;
+    while (slot < maxfiles && inuse[slot]) ++slot;
+    if (slot == maxfiles) return nullptr;
+    std::FILE* fp = std::fopen(name, "rb");
+    if (!fp) return nullptr;
+    file* s = &files[slot];
+    s->fp = fp;
+    s->eof = s->ended = false;
+    s->pendpos = 0;
+    // A name that opens but cannot be read (a directory) is no file to us:
+    // probe the first bytes now, so the caller gets its open failure.
+    s->pendlen = std::fread(s->pend, 1, sizeof s->pend, fp);
+    if (s->pendlen == 0 && std::ferror(fp)) {
+        std::fclose(fp);
+        s->fp = nullptr;
+        return nullptr;
+    }
+    if (s->pendlen == 0) s->ended = true;
+    else s->pendlen = textmode(s, s->pend, s->pendlen);
+    inuse[slot] = true;
+    if (bgi::g.dev) bgi::g.dev->opened();
+    return s;
+}
+
+std::size_t readtext(file* s, char* buf, std::size_t n) {
+    if (s->pendpos < s->pendlen) {
+        std::size_t k = s->pendlen - s->pendpos;
+        if (k > n) k = n;
+        std::memcpy(buf, s->pend + s->pendpos, k);
+        s->pendpos += k;
+        return k;
+    }
+    std::size_t got = rawtext(s, buf, n);
+    if (got == 0) s->eof = true;
+    return got;
+}
+
+int getc(file* s) {
+    if (s->pendpos == s->pendlen) {
+        s->pendpos = 0;
+        s->pendlen = rawtext(s, s->pend, sizeof s->pend);
+        if (s->pendlen == 0) {
+            s->eof = true;
+            return -1;
+        }
+    }
+    return (unsigned char)s->pend[s->pendpos++];
+}
+
+bool feof(const file* s) { return s->eof; }
+
+void fclose(file* s) {
+    if (!s) return;
+    int slot = (int)(s - files);
+    if (slot < 0 || slot >= maxfiles || !inuse[slot]) return;
+    std::fclose(s->fp);
+    s->fp = nullptr;
+    inuse[slot] = false;
+}
+
+void fcloseall() {
+    for (int i = 0; i < maxfiles; ++i)
+        if (inuse[i]) fclose(&files[i]);
+}
+
+void exit(int status) {
+    if (bgi::g.trace) std::fprintf(bgi::g.trace, "exit %d\n", status);
+    std::fflush(stdout);
+    fcloseall();
+    if (bgi::g.dev) status = bgi::g.dev->finish(status);
+    throw bgi::quit{status};
+}
+
+}  // namespace dos

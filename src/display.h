@@ -1,0 +1,91 @@
+// display: the graphics, console, keyboard, text-file and process services
+// that the program calls, with the operations and effects of the classic PC
+// graphics interface. The core includes only this header; which device shows
+// the picture and gives the keys is a backend (backends/backend.h) chosen by
+// the executable before the program runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace bgi {
+
+// A pixel position. Positions are whole numbers, but they are carried in a
+// double so that a projected point far outside the screen (beyond 16 and 32
+// bits, or at infinity) reaches the clipper unwrapped; NaN draws nothing.
+using coord = double;
+
+// Palette indices the program uses.
+enum colour : int { BLACK = 0, LIGHTGREEN = 10, LIGHTCYAN = 11, YELLOW = 14, WHITE = 15 };
+
+// Graphics start: picks the installed backend's screen, clears it and resets
+// every setting. Called once by the entry routine. The driver directory is
+// accepted for fidelity and never used: no code is ever loaded from it.
+void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* driverpath);
+// 0 after a successful start, otherwise a negative error code (entry routine).
+int16_t graphresult();
+// One-line text for an error code of graphresult (entry routine).
+const char* grapherrormsg(int16_t code);
+// Largest x and y of the screen (fitview).
+int16_t getmaxx();
+int16_t getmaxy();
+// Sets the viewport and moves the current position to its corner (entry
+// routine, readout of the plot pass).
+void setviewport(int left, int top, int right, int bottom, int clip);
+// Current colour for lines and text (entry routine, plot pass).
+void setcolor(int c);
+// 8x8 text, top-left corner at (x, y), clipped; leaves the current position
+// at (x, y) (title, "End", readout).
+void outtextxy(int x, int y, const char* text);
+// Solid one-pixel line from the current position to (x, y), both ends drawn,
+// clipped; the current position becomes (x, y) (plot pass).
+void lineto(coord x, coord y);
+// Moves the current position without drawing (readout).
+void moveto(coord x, coord y);
+// Fills the viewport with the background; current position to (0, 0).
+void clearviewport();
+// Fills the screen with the background; current position to (0, 0).
+void cleardevice();
+// Ends graphics mode; the screen returns to text (every way out).
+void closegraph();
+
+// Keyboard: nonzero when a key code waits; never waits itself (plot pass).
+int kbhit();
+// Waits for a key code and takes it; an extended key gives 0 and then its
+// scan code (End prompt, readout, viewcmd).
+int getch();
+
+}  // namespace bgi
+
+namespace dos {
+
+// A stream opened for reading in text mode.
+struct file;
+
+// Formatted console output on the standard output (banner, prompt, messages).
+void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Reads one white-space separated word into f (capacity cap, terminator
+// included). A longer word is read to its end and kept cut; returns false
+// then, so the caller can refuse to open a name it does not hold whole.
+bool scanword(char* f, std::size_t cap);
+// Opens a file for reading in text mode; null when it cannot be opened or
+// is not readable as a file (a directory) (extents pass, every plot pass).
+file* fopen(const char* name, const char* mode);
+// Reads up to n bytes of text: every CR removed, nothing from the first
+// Ctrl-Z on. Returns 0 at the end of the file and after a read error, and
+// sets the end-of-file state then (line reader).
+std::size_t readtext(file* s, char* buf, std::size_t n);
+// The next text character, 0 to 255, or -1 at the end (line reader tests).
+int getc(file* s);
+// True from the first read that found nothing.
+bool feof(const file* s);
+// Closes one stream (extents pass, end of every pass).
+void fclose(file* s);
+// Closes every stream the program opened (failure paths, ESC).
+void fcloseall();
+// Ends the program with status: pending output written, streams closed.
+// Unwinds to the executable's entry point (see backends/backend.h).
+[[noreturn]] void exit(int status);
+
+}  // namespace dos

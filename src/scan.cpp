@@ -1,0 +1,134 @@
+// scan: line reader and word scanner.
+
+#include "scan.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace scan {
+
+namespace detail {
+
+// The number in [ds, de): digits with at most one point at pt (a comma
+// there is read as a point). The text must be writable: a comma is turned
+// into a point for the conversion and back again.
+static double number(char* ds, char* de, char* pt) {
+    char saved = 0;
+    if (pt && *pt == ',') saved = *pt, *pt = '.';
+    double d = 0;
+    auto [end, ec] = std::from_chars(ds, de, d, std::chars_format::fixed);
+    if (saved) *pt = saved;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: the standard conversion gives
+        // infinity or zero. It is too large when a nonzero digit stands
+        // before the point.
+        d = 0;
+        for (char* p = ds; p < de && p != pt; ++p)
+            if (*p != '0') {
+                d = std::numeric_limits<double>::infinity();
+                break;
+            }
+    } else if (ec != std::errc{}) {
+        d = 0;
+    }
+    (void)end;
+    return d;
+}
+
+float field(char* b, std::size_t& j, char axis) {
+    std::size_t q = j + 1;
+    while (b[q] == ' ') ++q;
+    bool neg = false;
+    if (b[q] == '+' || b[q] == '-') neg = b[q++] == '-';
+    char* ds = b + q;
+    char* pt = nullptr;
+    bool digits = false;
+    for (;; ++q) {
+        char ch = b[q];
+        if (ch >= '0' && ch <= '9') digits = true;
+        else if ((ch == '.' || ch == ',') && !pt) pt = b + q;
+        else break;
+    }
+    char* de = b + q;
+    // The rest of the field counts for nothing but its length.
+    while (fieldchars.v[(unsigned char)b[q]] || b[q] == axis) ++q;
+    j = q;
+    if (!digits) return neg ? -0.0f : 0.0f;
+    double d = number(ds, de, pt);
+    return (float)(neg ? -d : d);
+}
+
+}  // namespace detail
+
+float convert(const char* p, const char* e) {
+    // A copy ending in a line feed, so the field reader sees a real line.
+    std::string s = "X";
+    s.append(p, e);
+    s.push_back('\n');
+    std::size_t j = 0;
+    return detail::field(s.data(), j, 'X');
+}
+
+void begin(reader& r, dos::file* f) {
+    r.f = f;
+    r.pos = r.end = 0;
+    r.i = 0;
+    r.skipping = false;
+    r.line = nullptr;
+    r.n = 0;
+}
+
+namespace {
+void collect(reader& r, const char* p, std::size_t len) {
+    if (r.skipping) return;
+    std::size_t room = linemax - r.i;
+    if (len > room) {
+        len = room;
+        r.skipping = true;
+    }
+    std::memcpy(r.b + r.i, p, len);
+    r.i += len;
+}
+}  // namespace
+
+bool nextline(reader& r) {
+    r.i = 0;
+    r.skipping = false;
+    for (;;) {
+        if (r.pos == r.end) {
+            if (dos::feof(r.f)) return false;
+            std::size_t got = dos::readtext(r.f, r.blk, reader::blocksize);
+            if (got == 0) return false;  // an unfinished last line is dropped
+            r.pos = 0;
+            r.end = got;
+        }
+        char* p = r.blk + r.pos;
+        std::size_t avail = r.end - r.pos;
+        char* nl = (char*)std::memchr(p, '\n', avail);
+        if (!nl) {
+            collect(r, p, avail);
+            r.pos = r.end;
+            continue;
+        }
+        std::size_t len = (std::size_t)(nl - p) + 1;
+        r.pos += len;
+        if (r.i == 0 && !r.skipping) {
+            // The whole line lies in the block: hand it over where it is.
+            r.line = p;
+            r.n = len;
+            return true;
+        }
+        collect(r, p, len - 1);
+        r.b[r.i++] = '\n';
+        r.b[r.i] = 0;
+        r.line = r.b;
+        r.n = r.i;
+        return true;
+    }
+}
+
+}  // namespace scan

@@ -1,0 +1,87 @@
+// scan: the line reader and the word scanner shared by the extents pass and
+// every plot pass. The scanner does not parse blocks: it picks the letters
+// L, C (CC for a circle centre) and the axis words X, Y, Z out of a line,
+// wherever they stand, in one fixed order of tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "display.h"
+
+namespace scan {
+
+// Motion letters handed to a pass's reaction.
+enum motion { L, C, CC };
+
+// A line is at most this long before its line feed; the characters beyond
+// it, up to the line feed, are skipped, so a file without line feeds cannot
+// take more memory than this.
+constexpr std::size_t linemax = std::size_t(1) << 20;
+
+// Reader state of one pass: the block read from the file and the line
+// being collected. Allocated once per pass, never per line.
+struct reader {
+    static constexpr std::size_t blocksize = 256 * 1024;
+    dos::file* f = nullptr;
+    std::size_t pos = 0, end = 0;  // unread part of blk
+    std::size_t i = 0;             // characters collected into b
+    bool skipping = false;         // past linemax: skipping to the line feed
+    char* line = nullptr;          // the line handed over: line[n - 1] is its line feed
+    std::size_t n = 0;
+    char blk[blocksize + 1];
+    char b[linemax + 2];           // a line that crosses a block edge or is cut
+};
+
+// Starts a pass on an open file with an empty line buffer (both passes).
+void begin(reader& r, dos::file* f);
+// Collects the next whole line, ended by its line feed, into r.line / r.n;
+// false at the end of the file, where an unfinished last line is dropped.
+bool nextline(reader& r);
+
+// Value of the number field of an X word (the X itself continues it): blanks, one sign, digits with at most one point
+// (a comma counts as a point), in double precision and rounded to float.
+// [p, e) is the field; a field without digits gives 0, negative with a minus.
+float convert(const char* p, const char* e);
+
+namespace detail {
+struct table {
+    uint8_t v[256];
+};
+constexpr table maketable(const char* set, bool withzero) {
+    table t{};
+    for (const char* p = set; *p; ++p) t.v[(unsigned char)*p] = 1;
+    if (withzero) t.v[0] = 1;
+    return t;
+}
+// 1 for the characters at which a scan step has something to do.
+inline constexpr table stops = maketable("LCXYZ", true);
+// 1 for the characters that continue any number field (not the axis letter).
+inline constexpr table fieldchars = maketable("0123456789 .,-+", false);
+// Reads the number field after the axis letter at b[j]; leaves j on its terminator.
+float field(char* b, std::size_t& j, char axis);
+}  // namespace detail
+
+// Walks one line once: stores each axis word's value into x, y, z as it is
+// read and calls react(motion) for each motion letter, in line order (both passes).
+template <class React>
+inline void scanline(char* b, std::size_t n, float& x, float& y, float& z, React&& react) {
+    std::size_t j = 0;
+    for (;;) {
+        // Most characters take no test at all; skip them in a tight loop.
+        while (j < n && !detail::stops.v[(unsigned char)b[j]]) ++j;
+        if (j >= n || b[j] == 0) return;  // the zero byte ends the scan; past the line feed is its terminator
+        char ch = b[j];
+        if (ch == 'L') react(L);
+        if (ch == 'C') {
+            ++j;  // the line ends with a line feed, so the look-ahead stays inside
+            react(b[j] == 'C' ? CC : C);
+        }
+        if (b[j] == 'X') x = detail::field(b, j, 'X');
+        if (b[j] == 'Y') y = detail::field(b, j, 'Y');
+        if (b[j] == 'Z') z = detail::field(b, j, 'Z');
+        ++j;
+    }
+}
+
+}  // namespace scan

@@ -1,0 +1,45 @@
+// view: the screen geometry, the view state, the fit of the first view, the
+// projection of a model point and the view commands of the End prompt.
+#pragma once
+
+#include <cstdint>
+
+// Fixed by the screen size; written once by fitview.
+struct screengeom {
+    int16_t maxh = 0, maxv = 0;  // largest x and y pixel
+    float resh = 0, resv = 0;    // centre column and row
+    float reshyp = 0, rescos = 0, ressin = 0;
+};
+
+// The view: centre, scales, axis vectors and the directions the projection
+// uses, with the start values the presets go back to.
+struct viewstate {
+    float xc = 0, yc = 0, zc = 0, xc0 = 0, yc0 = 0, zc0 = 0;
+    float scf = 0, scfzz = 0, scf0 = 0;
+    float xaxisi = 0, xaxisj = 0, yaxisi = 0, yaxisj = 0;
+    float xaxishyp = 0, yaxishyp = 0;
+    float xaxisdh = 0, xaxisdv = 0, yaxisdh = 0, yaxisdv = 0;
+    float xaxisdh0 = 0, xaxisdv0 = 0, yaxisdh0 = 0, yaxisdv0 = 0;
+    float xaxisi0 = 0, xaxisj0 = 0, yaxisi0 = 0, yaxisj0 = 0;
+    int16_t planview = 0;  // 0 ISO (turns allowed), 1 TOP, FRONT or SIDE
+    float alpha = 0;       // work field of the turns
+};
+
+// The constants of the view, as the float values the turns are built on.
+inline constexpr float pi = 3.14159f;
+inline constexpr float thetastp = 0.1570795f;
+
+// Screen geometry from a screen of largest pixel (maxh, maxv), and the ISO
+// view fitted to the extents with a 10 % margin (entry routine, once).
+void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xvmin, float xvmax,
+             float yvmin, float yvmax, float zvmin, float zvmax);
+// Screen column dh and row dv of the model point (x, y, z) (plot pass).
+void projpoint(float x, float y, float z, const screengeom& sg, const viewstate& vs, float& dh,
+               float& dv);
+// Turns one axis vector (i, j) of start length h by sign * thetastp and
+// sets its unit direction (dh, dv) (viewcmd, keys 7 and 9).
+void turnaxis(float& i, float& j, float h, float& dh, float& dv, float& alpha, int sign);
+// Acts on the End prompt's key: pans, zooms, presets, turns. For an
+// extended key (0) it reads the second code with getkey into keypress first
+// (entry routine).
+void viewcmd(int16_t& keypress, viewstate& vs, int (*getkey)());

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# One golden case of backplot-render. The case folder holds:
+#   input      the program file (passed as FILE, from inside the folder)
+#   keys       the key script (optional; one line)
+#   args       further options, one per line (optional, e.g. --size)
+#   stdout     the expected standard output
+#   trace      the expected call log
+#   status     the expected exit status
+# Run with UPDATE=1 to write the expectations from the current program.
+set -u
+render=$1 dir=$2
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+keys=""
+[ -f "$dir/keys" ] && keys=$(cat "$dir/keys")
+args=()
+if [ -f "$dir/args" ]; then
+  while IFS= read -r line; do [ -n "$line" ] && args+=("$line"); done < "$dir/args"
+fi
+( cd "$dir" && "$render" --keys "$keys" --trace "$out/trace" "${args[@]}" input ) >"$out/stdout" 2>"$out/stderr"
+echo $? >"$out/status"
+if [ "${UPDATE:-}" = 1 ]; then
+  cp "$out/stdout" "$out/trace" "$out/status" "$dir/"
+  exit 0
+fi
+fail=0
+for f in stdout trace status; do
+  if ! diff -u "$dir/$f" "$out/$f" >"$out/diff" 2>&1; then
+    echo "golden $(basename "$dir"): $f differs"; head -40 "$out/diff"; fail=1
+  fi
+done
+[ -s "$out/stderr" ] && { echo "stderr:"; cat "$out/stderr"; }
+exit $fail

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit and golden
+# tests, then each further stage in tools/ci/ (sanitizers, devices, fuzzing,
+# packaging), in name order. Fails on the first failing stage.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+bash tools/build.sh
+(cd build && ctest --output-on-failure -j "$(nproc)")
+for stage in tools/ci/*.sh; do
+  [ -e "$stage" ] || continue
+  echo "== $stage"
+  bash "$stage"
+done
+echo "all tests passed"
