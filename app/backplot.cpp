@@ -6,6 +6,7 @@
 #include "backends/backend.h"
 #include "backends/devices.h"
 #include "main.h"
+#include "stdstreams.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ private:
 }  // namespace
 
 int main() {
+    app::guardstdstreams();
     std::string why = "no graphics device is built into this program";
     bgi::backend* dev = nullptr;
 #if BACKPLOT_HAVE_WINDOW

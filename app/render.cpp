@@ -12,6 +12,7 @@
 #include "backends/backend.h"
 #include "backends/memory.h"
 #include "main.h"
+#include "stdstreams.h"
 
 #ifndef BACKPLOT_VERSION
 #define BACKPLOT_VERSION "0.0"
@@ -59,6 +60,7 @@ bool parsesize(const char* s, int& w, int& h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    app::guardstdstreams();
     const char* keys = "";
     std::string pngdir;
     const char* tracepath = nullptr;
