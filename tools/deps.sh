@@ -3,7 +3,7 @@
 # only those missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-      libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool imagemagick tmux file dpkg-dev)
+      libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool imagemagick tmux file dpkg-dev man-db)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

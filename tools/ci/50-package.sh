@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Packaging stage: the manual pages agree with the programs, the pictures in
+# docs/examples/ are what the examples draw, and the Debian package builds,
+# installs with its declared dependencies, runs from /usr/bin, and removes.
+# Needs root or sudo for apt-get. The package is removed again at the end,
+# also when it was installed before this stage ran.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+deb_build=${DEB_BUILD:-build-deb}
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+fail() { echo "50-package: $*" >&2; exit 1; }
+
+# Two runs of this stage on one machine would share the build folder and dpkg.
+exec 9>"${TMPDIR:-/tmp}/backplot-package.lock"
+flock 9
+
+tmp=$(mktemp -d)
+installed=0
+# Runs a command with its chatter kept back, shown only when it fails.
+quiet() { "$@" >"$tmp/log" 2>&1 || { cat "$tmp/log" >&2; fail "failed: $*"; }; }
+cleanup() {
+  if [ $installed -eq 1 ]; then
+    $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=300 backplot >/dev/null || true
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+echo "-- building the package in $deb_build"
+cmake -S . -B "$deb_build" -DCMAKE_BUILD_TYPE=Release -DBACKPLOT_TESTS=OFF >/dev/null
+cmake --build "$deb_build" -j "$(nproc)" --target backplot backplot-render manpages >/dev/null
+rm -f "$deb_build"/backplot_*.deb
+(cd "$deb_build" && quiet cpack -G DEB)
+deb=$(ls "$root/$deb_build"/backplot_*.deb)
+render="$deb_build/backplot-render"
+
+echo "-- manual pages"
+for page in docs/backplot.1 docs/backplot-render.1; do
+  if command -v man >/dev/null; then
+    warn=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) || true
+    [ -z "$warn" ] || fail "$page: $warn"
+  fi
+  version=$(sed -n 's/^\.TH .*"backplot \([^"]*\)".*/\1/p' "$page")
+  [ "$version" = "$("$render" --version | awk '{print $2}')" ] ||
+    fail "$page names version '$version', the programs $("$render" --version)"
+done
+# Every option and key name that --help gives is told in the manual page.
+for word in $("$render" --help | grep -o -E -- '--[a-z]+|<[a-z0-9]+>' | sort -u); do
+  grep -q -F -e "$word" -e "${word//-/\\-}" docs/backplot-render.1 ||
+    fail "backplot-render --help names $word, docs/backplot-render.1 does not"
+done
+
+echo "-- pictures of the examples"
+RENDER="$render" bash tools/previews.sh --check
+
+echo "-- package contents"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for bin in backplot backplot-render; do
+  for lib in $(readelf -d "$deb_build/$bin" | sed -n 's/.*Shared library: \[\(lib[a-z0-9]*\).*/\1/p'); do
+    case $lib in
+      libpng16) want=libpng16-16 ;;
+      libSDL2) want=libsdl2-2.0-0 ;;
+      libstdc++) want=libstdc++6 ;;
+      libc|libm) want=libc6 ;;
+      libgcc_s) want=libgcc-s1 ;;
+      *) want="" ;;
+    esac
+    [ -z "$want" ] || grep -q -F "$want" <<<"$depends" || fail "$bin needs $lib, the package does not declare $want"
+  done
+done
+contents=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/backplot ./usr/bin/backplot-render ./usr/share/man/man1/backplot.1.gz \
+         ./usr/share/man/man1/backplot-render.1.gz ./usr/share/doc/backplot/examples/pocket.h; do
+  grep -q -F " $f" <<<"$contents" || fail "the package lacks $f"
+done
+
+echo "-- installing $(basename "$deb")"
+if dpkg-query -W -f='${Status}' backplot 2>/dev/null | grep -q "install ok installed"; then
+  quiet $sudo apt-get remove -y -o DPkg::Lock::Timeout=300 backplot
+fi
+installed=1
+quiet $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=300 "$deb"
+
+echo "-- running the installed programs"
+set +e
+/usr/bin/backplot-render --keys "t f s" --png "$tmp/png" /usr/share/doc/backplot/examples/pocket.h >"$tmp/out"
+status=$?
+set -e
+[ $status -eq 0 ] || fail "installed backplot-render ended with status $status"
+grep -q -F "Processing....." "$tmp/out" || fail "installed backplot-render wrote no dialogue"
+for n in 1 2 3 4; do
+  pic="$tmp/png/wait-00$n.png"
+  [ -s "$pic" ] || fail "installed backplot-render wrote no $pic"
+  [ "$(head -c 8 "$pic" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$pic is not a PNG"
+done
+# The interactive program starts (its libraries are there) and measures the
+# file before it needs a screen: a missing file ends it with status 1.
+set +e
+out=$(echo "$tmp/missing.h" | /usr/bin/backplot 2>&1)
+status=$?
+set -e
+[ $status -eq 1 ] && grep -q -F "Can't open file $tmp/missing.h" <<<"$out" ||
+  fail "installed backplot: status $status, output: $out"
+# A minimal image may keep dpkg from unpacking manual pages at all.
+if [ ! -e /usr/share/man/man1/backplot.1.gz ] &&
+   grep -q -s '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  echo "dpkg here excludes /usr/share/man: manual pages not checked after installing"
+elif command -v man >/dev/null; then
+  man -w backplot >/dev/null || fail "man -w backplot finds no page"
+  man -w backplot-render >/dev/null || fail "man -w backplot-render finds no page"
+else
+  [ -f /usr/share/man/man1/backplot.1.gz ] || fail "no installed manual page"
+fi
+
+echo "-- removing the package"
+quiet $sudo apt-get remove -y -o DPkg::Lock::Timeout=300 backplot
+installed=0
+[ ! -e /usr/bin/backplot-render ] || fail "/usr/bin/backplot-render left behind"
+echo "50-package: ok"
