@@ -40,8 +40,13 @@ const char help[] =
     "  --png DIR     write the screen at every wait as DIR/wait-001.png, ...\n"
     "  --trace FILE  log every graphics, key and exit call, one line each\n"
     "  --size WxH    screen size in pixels (default 640x480, 32x17 to 8192x8192)\n"
+    "  --            end of the options, for a FILE that begins with -\n"
     "\n"
-    "Exit status 2: a usage error, or a picture or log that could not be written.\n";
+    "Exit status 2: a usage error, or a picture or log that could not be written.\n"
+    "\n"
+    "The four views of a program, as out/wait-001.png (ISO) to wait-004.png (SIDE):\n"
+    "  backplot-render --keys \"t f s\" --png out part.h\n"
+    "More in the manual page backplot-render(1); the keys in backplot(1).\n";
 
 int usageerror(const std::string& msg) {
     std::fprintf(stderr, "backplot-render: %s\n%s", msg.c_str(), usage);
