@@ -53,6 +53,12 @@ for word in $("$render" --help | grep -o -E -- '--[a-z]+|<[a-z0-9]+>' | sort -u)
 done
 
 echo "-- pictures of the examples"
+# The preview recipe of README.md: one picture per wait, the views in key order.
+"$render" --keys "t f s" --png "$tmp/views" --trace "$tmp/views.log" examples/pocket.h >/dev/null
+views=$(sed -n 's/^outtextxy 10 10 File: .*, \([A-Z]*\) view .*/\1/p' "$tmp/views.log" | tr '\n' ' ')
+[ "$views" = "ISO TOP FRONT SIDE " ] || fail "--keys \"t f s\" drew the views $views"
+[ "$(ls "$tmp/views" | tr '\n' ' ')" = "wait-001.png wait-002.png wait-003.png wait-004.png " ] ||
+  fail "--keys \"t f s\" wrote the pictures $(ls "$tmp/views")"
 RENDER="$render" bash tools/previews.sh --check
 
 echo "-- package contents"
