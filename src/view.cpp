@@ -7,7 +7,7 @@
 #include <cmath>
 
 void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xvmin, float xvmax,
-             float yvmin, float yvmax, float zvmin, float zvmax) {
+             float yvmin, float yvmax, float zvmin, float zvmax, fitwork* work) {
     // An axis that never got a value (minimum 999 above maximum -999) is
     // fitted as the point where its coordinate stays while unset, so a 2-D
     // program is centred and scaled like any other instead of shrunk.
@@ -55,6 +55,7 @@ void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xv
     float scf = scfx < scfy ? scfx : scfy;
     scf = (float)(scf * 0.9);
     vs.scf = vs.scf0 = vs.scfzz = scf;
+    if (work) *work = fitwork{dhm, dvm, scfx, scfy};
 }
 
 void projpoint(float x, float y, float z, const screengeom& sg, const viewstate& vs, float& dh,

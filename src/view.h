@@ -29,10 +29,17 @@ struct viewstate {
 inline constexpr float pi = 3.14159f;
 inline constexpr float thetastp = 0.1570795f;
 
+// The fit's working values, for the tests: half-extents of the box as the
+// ISO view shows it and the two scale candidates.
+struct fitwork {
+    float dhm = 0, dvm = 0, scfx = 0, scfy = 0;
+};
+
 // Screen geometry from a screen of largest pixel (maxh, maxv), and the ISO
-// view fitted to the extents with a 10 % margin (entry routine, once).
+// view fitted to the extents with a 10 % margin (entry routine, once; the
+// tests also read the working values through work).
 void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xvmin, float xvmax,
-             float yvmin, float yvmax, float zvmin, float zvmax);
+             float yvmin, float yvmax, float zvmin, float zvmax, fitwork* work = nullptr);
 // Screen column dh and row dv of the model point (x, y, z) (plot pass).
 void projpoint(float x, float y, float z, const screengeom& sg, const viewstate& vs, float& dh,
                float& dv);
