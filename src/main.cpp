@@ -28,6 +28,8 @@ struct program {
     viewstate vs;
     char buffer[fnamecap + 80];  // title: room for any name f holds
     char buffer2[160];           // readout: room for three floats of any size
+    // The plot passes' reader: allocated once per run, emptied by every pass.
+    std::unique_ptr<scan::reader> rd;
 };
 
 // The pixel position of a projected point: truncated toward zero, never
@@ -50,7 +52,8 @@ void readout(program& p) {
 // One drawing of the file; returns at its end or after a key other than
 // space and ESC, which ends the program itself.
 void plotpass(program& p, dos::file* ff) {
-    std::unique_ptr<scan::reader> r(new scan::reader);
+    if (!p.rd) p.rd.reset(new scan::reader);
+    scan::reader* r = p.rd.get();
     scan::begin(*r, ff);
     auto react = [&p](scan::motion m) {
         switch (m) {
