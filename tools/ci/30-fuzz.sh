@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer into a build folder of their own and runs each
+# for a bounded time from its seed corpus (fuzz/corpus/TARGET). Fails on any
+# crash, failed check, leak, timeout or memory blow-up; the input that did it
+# is left in the work folder and printed, to become a fixture under tests/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=${FUZZ_BUILD:-build-fuzz}
+seconds=${FUZZ_SECONDS:-60}
+if ! command -v clang++ >/dev/null; then
+  echo "30-fuzz: clang++ is missing (tools/deps.sh installs it)" >&2
+  exit 1
+fi
+CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBACKPLOT_SANITIZE=ON \
+  -DBACKPLOT_FUZZ=ON -DBACKPLOT_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target reader_fuzz run_fuzz
+work=$(mktemp -d "${TMPDIR:-/tmp}/backplot-fuzz.XXXXXX")
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+status=0
+for target in reader run; do
+  mkdir -p "$work/$target"
+  echo "== fuzzing $target for ${seconds}s"
+  # The new inputs go to the work folder; the seed corpus is only read.
+  if ! "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -entropic_scale_per_exec_time=1 -print_final_stats=1 \
+      -artifact_prefix="$work/$target-" "$work/$target" "$root/fuzz/corpus/$target" \
+      >"$work/$target.log" 2>&1; then
+    status=1
+    grep -E 'ERROR|_fuzz:|SUMMARY|Test unit written' "$work/$target.log" | head -20 || true
+    tail -n 40 "$work/$target.log"
+  fi
+  grep -E '^stat::number_of_executed_units|^Done' "$work/$target.log" || true
+done
+if [ "$status" -ne 0 ]; then
+  echo "30-fuzz: failed; inputs and logs are in $work" >&2
+  ls "$work" >&2
+  exit 1
+fi
+rm -rf "$work"
