@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the devices need,
 # only those missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
+pkgs=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev libgtest-dev libgmock-dev
       libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool imagemagick tmux file dpkg-dev man-db)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,279 @@
+// sdl: the screen in a desktop window (SDL2, X11 or Wayland). The display
+// layer draws into its framebuffer; this device shows it, scaled by a whole
+// factor, and turns the window's keys into PC key codes.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "devices.h"
+#include "display.h"
+#include "hfxyz.h"
+#include "sdlkeys.h"
+
+namespace bgi {
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+
+// Lines of a pass between two looks at the clock: the clock costs more
+// than the poll of a plain line, and 64 lines take well under a millisecond.
+constexpr unsigned pollstride = 64;
+// Window events are taken at most this often during a pass.
+constexpr auto eventgap = std::chrono::milliseconds(1);
+// Frames during a pass: at most 60 a second, and at most this share of the
+// pass spent showing them (a slow display presents less often).
+constexpr auto framegap = std::chrono::microseconds(16667);
+constexpr int presentshare = 50;  // one part in 50: 2 %
+// How long a wait for a key sleeps before it looks at the signal flag.
+constexpr int waitslice = 50;  // ms
+
+// Set by the signal handler, taken by the next pump: the signal number.
+volatile std::sig_atomic_t stopsignal = 0;
+extern "C" void onsignal(int s) { stopsignal = s; }
+
+const int caught[] = {SIGINT, SIGTERM, SIGHUP};
+
+class sdlwindow final : public backend {
+public:
+    ~sdlwindow() override {
+        close();
+        SDL_Quit();
+    }
+
+    int open(int& w, int& h, const char*& msg) override {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: crisp pixels
+        const int scale = fitscale(w, h, 0, 0);
+        std::string title = std::string("backplot - ") + f;
+        win_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
+                                h * scale, SDL_WINDOW_RESIZABLE);
+        if (!win_) return fail(msg, "cannot open a window");
+        // The frame the desktop puts around the window is known only now.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(win_, &top, &left, &bottom, &right) == 0) {
+            const int framed = fitscale(w, h, left + right, top + bottom);
+            if (framed < scale) SDL_SetWindowSize(win_, w * framed, h * framed);
+        }
+        ren_ = SDL_CreateRenderer(win_, -1, 0);
+        if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
+        if (!ren_) return fail(msg, "cannot draw in the window");
+        // The picture keeps its size in pixels; a resized window shows it
+        // at the largest whole factor that fits, with black bars around.
+        SDL_RenderSetLogicalSize(ren_, w, h);
+        SDL_RenderSetIntegerScale(ren_, SDL_TRUE);
+        tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!tex_) return fail(msg, "cannot draw in the window");
+        for (int i = 0; i < 16; ++i) argb_[i] = 0xFF000000u | palette[i];
+        SDL_StartTextInput();
+        SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+        SDL_RenderClear(ren_);
+        SDL_RenderPresent(ren_);
+        catchsignals();
+        calls_ = 0;
+        lastevents_ = nextframe_ = clk::now();
+        return 0;
+    }
+
+    void close() override {
+        releasesignals();
+        if (tex_) SDL_DestroyTexture(tex_);
+        if (ren_) SDL_DestroyRenderer(ren_);
+        if (win_) {
+            SDL_StopTextInput();
+            SDL_DestroyWindow(win_);
+            // Let the desktop take the window away now, not at the process end.
+            SDL_PumpEvents();
+        }
+        tex_ = nullptr, ren_ = nullptr, win_ = nullptr;
+    }
+
+    void pump(keyqueue& q, bool wait, const framebuffer& fb) override {
+        if (!win_) return;
+        if (!wait) {
+            if (++calls_ < pollstride) return;
+            calls_ = 0;
+            if (stopsignal) interrupted();
+            const clk::time_point now = clk::now();
+            if (now - lastevents_ >= eventgap) {
+                lastevents_ = now;
+                events(q);
+            }
+            if (now >= nextframe_) present(fb);
+            return;
+        }
+        events(q);
+        if (!q.empty()) return;
+        present(fb);
+        while (q.empty()) {
+            if (stopsignal) interrupted();
+            SDL_Event e;
+            if (!SDL_WaitEventTimeout(&e, waitslice)) continue;
+            handle(e, q);
+            events(q);
+            if (stale_) present(fb);
+        }
+    }
+
+private:
+    // The largest whole factor at which a w x h picture with a frame of
+    // fw x fh fits the desktop's usable area; at least 1.
+    static int fitscale(int w, int h, int fw, int fh) {
+        SDL_Rect area;
+        if (SDL_GetDisplayUsableBounds(0, &area) != 0 && SDL_GetDisplayBounds(0, &area) != 0) return 1;
+        int s = std::min((area.w - fw) / w, (area.h - fh) / h);
+        return s < 1 ? 1 : s;
+    }
+
+    int fail(const char*& msg, const char* what) {
+        err_ = std::string(what) + ": " + SDL_GetError();
+        msg = err_.c_str();
+        close();
+        return -3;
+    }
+
+    void catchsignals() {
+        stopsignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = onsignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;  // a file read must not end early
+        for (std::size_t i = 0; i < std::size(caught); ++i) sigaction(caught[i], &sa, &before_[i]);
+        signals_ = true;
+    }
+
+    void releasesignals() {
+        if (!signals_) return;
+        for (std::size_t i = 0; i < std::size(caught); ++i) sigaction(caught[i], &before_[i], nullptr);
+        signals_ = false;
+    }
+
+    // Every window event that has arrived, in order.
+    void events(keyqueue& q) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e, q);
+        keys_.flush(q);
+    }
+
+    void handle(const SDL_Event& e, keyqueue& q) {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+            if (keys_.keydown(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod, q)) {
+                stopsignal = SIGINT;
+                interrupted();
+            }
+            return;
+        case SDL_TEXTINPUT: keys_.text(e.text.text, q); return;
+        case SDL_QUIT: closed();
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                stale_ = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: stale_ = true; break;
+        default: break;
+        }
+        keys_.flush(q);
+    }
+
+    // The window was closed: the program ends at once, as ESC in a pass ends it.
+    [[noreturn]] void closed() {
+        closegraph();
+        dos::fcloseall();
+        dos::exit(0);
+    }
+
+    // Ctrl-C (in the terminal or the window) or a termination request.
+    [[noreturn]] void interrupted() {
+        const int s = stopsignal;
+        closegraph();
+        dos::fcloseall();
+        dos::exit(128 + s);
+    }
+
+    void present(const framebuffer& fb) {
+        const clk::time_point start = clk::now();
+        stale_ = false;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (fb.px && SDL_LockTexture(tex_, nullptr, &pixels, &pitch) == 0) {
+            for (int y = 0; y < fb.h; ++y) {
+                const uint8_t* src = fb.px + (std::size_t)y * fb.w;
+                uint32_t* dst = (uint32_t*)((char*)pixels + (std::size_t)y * pitch);
+                for (int x = 0; x < fb.w; ++x) dst[x] = argb_[src[x] & 15];
+            }
+            SDL_UnlockTexture(tex_);
+        }
+        SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+        SDL_RenderClear(ren_);
+        SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
+        SDL_RenderPresent(ren_);
+        const clk::time_point end = clk::now();
+        const clk::duration spent = (end - start) * (presentshare - 1);
+        nextframe_ = end + (spent > framegap ? spent : clk::duration(framegap));
+    }
+
+    SDL_Window* win_ = nullptr;
+    SDL_Renderer* ren_ = nullptr;
+    SDL_Texture* tex_ = nullptr;
+    std::string err_;
+    uint32_t argb_[16] = {};
+    sdlkeys::feed keys_;
+    unsigned calls_ = 0;
+    bool stale_ = false;  // the window lost its picture: show it again
+    clk::time_point lastevents_, nextframe_;
+    struct sigaction before_[std::size(caught)] = {};
+    bool signals_ = false;
+};
+
+bool blank(const char* s) { return !s || !*s; }
+
+}  // namespace
+
+backend* makewindow(std::string& why) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = !blank(std::getenv("SDL_VIDEODRIVER"));
+    // A video driver named by the user is tried as it is; otherwise only the
+    // desktop's own drivers, so that a console never grabs the screen device
+    // and SDL's stand-ins that draw nowhere are never taken instead.
+    if (!named && blank(x11) && blank(wayland)) {
+        why = "no graphical display found (DISPLAY and WAYLAND_DISPLAY unset)";
+        return nullptr;
+    }
+    if (!named) {
+        std::string drivers = blank(x11) ? "" : "x11";
+        if (!blank(wayland)) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    // The program takes Ctrl-C itself while the window is up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (named) {
+            why = std::string("cannot start the video driver ") + std::getenv("SDL_VIDEODRIVER");
+        } else {
+            why = "cannot reach the graphical display";
+            if (!blank(x11)) why += std::string(" ") + x11;
+            if (!blank(wayland)) why += std::string(blank(x11) ? " " : " or ") + wayland;
+        }
+        why += std::string(" (") + SDL_GetError() + ")";
+        SDL_Quit();
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen") ||
+        SDL_GetNumVideoDisplays() < 1) {
+        why = std::string("no graphical display found (the video driver \"") + (driver ? driver : "") +
+              "\" shows nothing)";
+        SDL_Quit();
+        return nullptr;
+    }
+    return new sdlwindow;
+}
+
+}  // namespace bgi

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# The window end to end, under a virtual X server of its own: real key
+# presses through the X server, screenshots of the window compared pixel
+# for pixel with the pictures backplot-render draws for the same keys, the
+# exit status of every way out, and the failure without a display.
+#   e2e.sh BACKPLOT BACKPLOT-RENDER CLOSEWINDOW
+# On a failure the pictures are kept in window-e2e-failure/ (working directory).
+set -euo pipefail
+backplot=$(realpath "$1") render=$(realpath "$2") closewindow=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb xdotool import compare convert xwininfo; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (tools/deps.sh installs it)"; exit 1; }
+done
+keep=$PWD/window-e2e-failure
+work=$(mktemp -d)
+xvfb="" prog=""
+cleanup() {
+  [ -n "$prog" ] && kill -9 "$prog" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "e2e: FAIL: $*"
+  rm -rf "$keep"
+  mkdir -p "$keep"
+  cp -r "$work"/shots "$work"/ref "$work"/*.out "$work"/*.err "$keep"/ 2>/dev/null || true
+  echo "e2e: pictures and output kept in $keep"
+  exit 1
+}
+
+# A display number of the server's own choosing: no clash with other servers.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=:$(cat "$work/display")
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# The program file: a small part, then empty lines that only mark its last
+# point again. They give a pass room to take a space bar at a known point.
+cd "$work"
+{ cat "$here/part.h"; head -c 2097152 /dev/zero | tr '\0' '\n'; } >part.h
+taillines=100  # a line number inside the empty tail
+echo part.h >name
+
+# The pictures the in-memory screen shows at every wait for the same keys.
+keys="t <left> + i 7 f @$taillines:<space> q <esc>"
+"$render" --keys "$keys" --png ref part.h >render.out 2>render.err || fail "backplot-render failed"
+mkdir shots
+
+# Starts backplot on part.h (typed on its standard input) and finds its window.
+start() {
+  local stdin=${1:-name}
+  "$backplot" <"$stdin" >"$run.out" 2>"$run.err" &
+  prog=$!
+  win=$(timeout 10 xdotool search --sync --onlyvisible --name '^backplot - part\.h$' | head -1) ||
+    fail "$run: no window appeared"
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+}
+
+# Waits for backplot to end; its exit status must be $1 and its window gone.
+ended() {
+  local want=$1 status=0
+  for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$prog" 2>/dev/null && fail "$run: backplot did not end"
+  wait "$prog" || status=$?
+  prog=""
+  [ "$status" = "$want" ] || fail "$run: exit status $status, expected $want"
+  if xdotool search --name '^backplot' >/dev/null 2>&1; then fail "$run: a window was left behind"; fi
+}
+
+# Waits until the window shows picture N of the runner (wait-00N.png):
+# the window scaled by 2 shows each picture pixel as a 2x2 block.
+shows() {
+  local n ref=ref/wait-$(printf %03d "$1").png shot=shots/$run-$1.png diff=""
+  for _ in $(seq 100); do
+    if import -window "$win" "$shot" 2>/dev/null; then
+      convert "$shot" -sample 50% "$shot.small.png"
+      diff=$(compare -metric AE "$shot.small.png" "$ref" null: 2>&1 || true)
+      if [ "$diff" = 0 ]; then
+        convert "$shot.small.png" -sample 200% "$shot.big.png"
+        n=$(compare -metric AE "$shot.big.png" "$shot" null: 2>&1 || true)
+        [ "$n" = 0 ] || fail "$run: picture $1 is not crisp: $n pixels differ from 2x2 blocks"
+        return 0
+      fi
+    fi
+    sleep 0.1
+  done
+  fail "$run: the window never showed picture $1 ($diff pixels differ at the end)"
+}
+
+key() { xdotool key --delay 20 "$@"; }
+
+# 1. The whole key sequence, and ESC at the end.
+run=keys
+start
+read -r w h < <(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+[ "$w $h" = "1280 960" ] || fail "window is ${w}x$h, expected 1280x960 (640x480 scaled by 2 on a 1280x1024 screen)"
+shows 1
+key t;      shows 2   # a view switch
+key Left;   shows 3   # an extended key: pans twice
+key plus;   shows 4   # a zoom
+key i;      shows 5
+key 7;      shows 6   # a turn
+# The space bar during a pass: the next pass reads the file through a pipe
+# that stops inside the empty tail, so the key comes at a known point.
+mkfifo pipe
+mv part.h whole.h
+mv pipe part.h
+tail1mb() { head -c 1048576 /dev/zero | tr '\0' '\n'; }
+{
+  touch opened
+  tail1mb | cat "$here/part.h" -
+  touch written
+  for _ in $(seq 100); do [ -e go ] && break; sleep 0.1; done
+  tail1mb
+} >part.h &
+writer=$!
+key f
+for _ in $(seq 100); do [ -e opened ] && break; sleep 0.1; done
+[ -e opened ] || { kill "$writer"; fail "the pass did not open the file"; }
+mv -f whole.h part.h  # the pass holds the pipe; later passes read the file
+for _ in $(seq 100); do [ -e written ] && break; sleep 0.1; done
+[ -e written ] || { kill "$writer"; fail "the pass did not read the file"; }
+sleep 0.3  # the pass draws the part and waits in the tail
+key space
+sleep 0.3
+touch go
+shows 7       # the coordinate readout
+key q         # the readout dismissed, the pass reads on to the end
+wait "$writer" || fail "could not write the file through the pipe"
+shows 8
+# A resized window shows the picture at the largest whole factor that fits,
+# centred, with black bars around it.
+resized() {
+  local w=$1 h=$2 s=$3 x y shot=shots/resized-$1x$2.png
+  x=$(((w - 640 * s) / 2)) y=$(((h - 480 * s) / 2))
+  xdotool windowsize "$win" "$w" "$h"
+  for _ in $(seq 50); do
+    if import -window "$win" "$shot" 2>/dev/null && [ "$(identify -format %wx%h "$shot")" = "${w}x$h" ]; then
+      convert "$shot" -crop "$((640 * s))x$((480 * s))+$x+$y" +repage -sample "$((100 / s))%" "$shot.small.png"
+      [ "$(compare -metric AE "$shot.small.png" ref/wait-008.png null: 2>&1 || true)" = 0 ] && break
+    fi
+    sleep 0.1
+  done
+  [ "$(compare -metric AE "$shot.small.png" ref/wait-008.png null: 2>&1 || true)" = 0 ] ||
+    fail "the window resized to ${w}x$h does not show the picture at scale $s in its middle"
+  convert "$shot" -fill black -draw "rectangle $x,$y $((x + 640 * s - 1)),$((y + 480 * s - 1))" "$shot.bars.png"
+  [ "$(identify -format '%[max]' "$shot.bars.png")" = 0 ] ||
+    fail "the bars around the picture in the window resized to ${w}x$h are not black"
+}
+resized 1000 900 1
+resized 1280 990 2
+key Escape
+ended 0
+
+# 2. Closing the window at the End prompt ends the program with status 0.
+run=close
+start
+shows 1
+"$closewindow" "$win" || fail "could not ask the window to close"
+ended 0
+
+# 3. Ctrl-C in the terminal: the window closes, status 130.
+run=interrupt
+start
+shows 1
+kill -INT "$prog"
+ended 130
+
+# 4. The file gone between two passes: the message on the terminal's
+#    standard output, the window closed, status 1.
+run=gone
+cp part.h gone.h
+echo gone.h >gonename
+"$backplot" <gonename >"$run.out" 2>"$run.err" &
+prog=$!
+win=$(timeout 10 xdotool search --sync --onlyvisible --name '^backplot - gone\.h$' | head -1) ||
+  fail "$run: no window appeared"
+sleep 0.3
+rm gone.h
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+key x
+ended 1
+grep -qx "Can't open file gone.h" "$run.out" || fail "$run: no open failure message on standard output"
+
+# 5. No display: the graphics start fails with the reason, status 1.
+for display in none unreachable; do
+  run=$display status=0
+  if [ $display = none ]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY "$backplot" <name >"$run.out" 2>"$run.err" || status=$?
+    want="Graphic error: no graphical display found (DISPLAY and WAYLAND_DISPLAY unset)"
+  else
+    DISPLAY=:65432 "$backplot" <name >"$run.out" 2>"$run.err" || status=$?
+    want="Graphic error: cannot reach the graphical display :65432"
+  fi
+  [ "$status" = 1 ] || fail "$run: exit status $status, expected 1"
+  grep -q "^$want" "$run.out" || fail "$run: expected '$want' on standard output, got: $(tail -1 "$run.out")"
+done
+echo "e2e: all window checks passed"
