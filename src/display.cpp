@@ -156,45 +156,44 @@ void rasterline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const rect& c, u
     }
 }
 
+// A piece of a line with a far end: halved until the ends of every piece
+// that can reach the clip rectangle are near. A midpoint is rounded once,
+// relative to its own size, so the pieces near the screen keep the line's
+// position to far better than a pixel wherever its ends lie; a cut computed
+// from a far end point would lose it all to cancellation.
+void farline(double x0, double y0, double x1, double y1, const rect& c, uint8_t col) {
+    constexpr double near = 1048576.0;  // 2^20: below it a piece is drawn as it is
+    for (;;) {
+        // A piece whose bounding box misses the rectangle has no pixel in it.
+        if (std::fmax(x0, x1) < c.l - 0.5 || std::fmin(x0, x1) > c.r + 0.5 ||
+            std::fmax(y0, y1) < c.t - 0.5 || std::fmin(y0, y1) > c.b + 0.5)
+            return;
+        if (std::fabs(x0) <= near && std::fabs(y0) <= near && std::fabs(x1) <= near &&
+            std::fabs(y1) <= near) {
+            rasterline(std::llround(x0), std::llround(y0), std::llround(x1), std::llround(y1), c, col);
+            return;
+        }
+        const double mx = x0 * 0.5 + x1 * 0.5, my = y0 * 0.5 + y1 * 0.5;
+        farline(x0, y0, mx, my, c, col);
+        x0 = mx, y0 = my;
+    }
+}
+
 // The line between two pixel positions in screen coordinates, any values.
 void drawline(coord x0, coord y0, coord x1, coord y1) {
     if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
     const rect c = cliprect();
+    if (c.r < c.l || c.b < c.t) return;
     constexpr double exact = 1099511627776.0;  // 2^40: the integer path cannot overflow below
     if (std::fabs(x0) <= exact && std::fabs(y0) <= exact && std::fabs(x1) <= exact &&
         std::fabs(y1) <= exact) {
         rasterline((int64_t)x0, (int64_t)y0, (int64_t)x1, (int64_t)y1, c, (uint8_t)g.colour);
         return;
     }
-    // A far end point: cut the line at a box well outside the screen, so the
-    // part that can be seen keeps its direction to far better than a pixel.
-    // An infinite end stands for a point so far away that only its
-    // direction matters; 1e300 keeps every difference below finite.
-    auto finite = [](double v) { return std::isinf(v) ? std::copysign(1e300, v) : v; };
-    const double p0[2] = {finite(x0), finite(y0)};
-    const double d[2] = {finite(x1) - p0[0], finite(y1) - p0[1]};
-    const double margin = 1048576.0;
-    const double lo[2] = {-margin, -margin}, hi[2] = {g.fb.w + margin, g.fb.h + margin};
-    double t0 = 0, t1 = 1;
-    for (int i = 0; i < 2; ++i) {
-        if (d[i] == 0) {
-            if (p0[i] < lo[i] || p0[i] > hi[i]) return;
-            continue;
-        }
-        double ta = (lo[i] - p0[i]) / d[i], tb = (hi[i] - p0[i]) / d[i];
-        if (ta > tb) std::swap(ta, tb);
-        if (ta > t0) t0 = ta;
-        if (tb < t1) t1 = tb;
-        if (t0 > t1) return;
-    }
-    double sx0 = p0[0] + t0 * d[0], sy0 = p0[1] + t0 * d[1];
-    double sx1 = p0[0] + t1 * d[0], sy1 = p0[1] + t1 * d[1];
-    // Keep an end point that was already near, so the line still starts
-    // exactly at the pixel the program is at.
-    if (t0 == 0) sx0 = x0, sy0 = y0;
-    if (t1 == 1) sx1 = x1, sy1 = y1;
-    rasterline(std::llround(sx0), std::llround(sy0), std::llround(sx1), std::llround(sy1), c,
-               (uint8_t)g.colour);
+    // An infinite end stands for a point so far away that only its direction
+    // matters; 2^1000 leaves room for every sum of halves.
+    auto finite = [](double v) { return std::isinf(v) ? std::copysign(0x1p1000, v) : v; };
+    farline(finite(x0), finite(y0), finite(x1), finite(y1), c, (uint8_t)g.colour);
 }
 
 void fill(int l, int t, int r, int b) {
