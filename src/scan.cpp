@@ -39,26 +39,55 @@ static double number(char* ds, char* de, char* pt) {
     return d;
 }
 
+// The powers of ten that a double holds exactly; 10^22 is the largest.
+constexpr double exact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 float field(char* b, std::size_t& j, char axis) {
     std::size_t q = j + 1;
     while (b[q] == ' ') ++q;
-    bool neg = false;
-    if (b[q] == '+' || b[q] == '-') neg = b[q++] == '-';
+    const bool neg = b[q] == '-';
+    q += neg || b[q] == '+';
     char* ds = b + q;
+    // The digits as one integer m, exact while at most 19 of them follow
+    // the leading zeros; nf of them stand after the point.
+    uint64_t m = 0;
+    unsigned sig = 0;
+    unsigned dg;
+    while ((dg = (unsigned)(unsigned char)b[q] - '0') <= 9) {
+        sig += (m | dg) != 0;
+        m = m * 10 + dg;
+        ++q;
+    }
+    std::size_t nd = (std::size_t)(b + q - ds);
     char* pt = nullptr;
-    bool digits = false;
-    for (;; ++q) {
-        char ch = b[q];
-        if (ch >= '0' && ch <= '9') digits = true;
-        else if ((ch == '.' || ch == ',') && !pt) pt = b + q;
-        else break;
+    unsigned nf = 0;
+    if (b[q] == '.' || b[q] == ',') {
+        pt = b + q++;
+        const std::size_t f0 = q;
+        while ((dg = (unsigned)(unsigned char)b[q] - '0') <= 9) {
+            sig += (m | dg) != 0;
+            m = m * 10 + dg;
+            ++q;
+        }
+        nf = (unsigned)(q - f0);
+        nd += q - f0;
     }
     char* de = b + q;
     // The rest of the field counts for nothing but its length.
-    while (fieldchars.v[(unsigned char)b[q]] || b[q] == axis) ++q;
+    const table& rest = axis == 'X' ? restx : axis == 'Y' ? resty : restz;
+    while (rest.v[(unsigned char)b[q]]) ++q;
     j = q;
-    if (!digits) return neg ? -0.0f : 0.0f;
-    double d = number(ds, de, pt);
+    if (nd == 0) return neg ? -0.0f : 0.0f;
+    double d;
+    if (sig <= 19 && m <= (uint64_t(1) << 53) && nf < sizeof exact10 / sizeof exact10[0]) {
+        // Both operands are exact doubles, so the one rounding of the
+        // division is the correctly rounded value of the decimal: the same
+        // double as the full conversion gives (Clinger's fast path).
+        d = (double)m / exact10[nf];
+    } else {
+        d = number(ds, de, pt);
+    }
     return (float)(neg ? -d : d);
 }
 

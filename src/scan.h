@@ -54,24 +54,37 @@ constexpr table maketable(const char* set, bool withzero) {
     if (withzero) t.v[0] = 1;
     return t;
 }
-// 1 for the characters at which a scan step has something to do.
-inline constexpr table stops = maketable("LCXYZ", true);
+// 1 for the characters at which a scan step has something to do, and for
+// the line feed, which stops the skipping loop at the line's end.
+inline constexpr table stops = maketable("LCXYZ\n", true);
 // 1 for the characters that continue any number field (not the axis letter).
 inline constexpr table fieldchars = maketable("0123456789 .,-+", false);
-// Reads the number field after the axis letter at b[j]; leaves j on its terminator.
+// The same with the axis letter of an X, Y or Z word, which continues its own field.
+inline constexpr table restx = maketable("0123456789 .,-+X", false);
+inline constexpr table resty = maketable("0123456789 .,-+Y", false);
+inline constexpr table restz = maketable("0123456789 .,-+Z", false);
+// Reads the number field after the axis letter (X, Y or Z) at b[j]; leaves j on its terminator.
 float field(char* b, std::size_t& j, char axis);
 }  // namespace detail
 
 // Walks one line once: stores each axis word's value into x, y, z as it is
-// read and calls react(motion) for each motion letter, in line order (both passes).
+// read and calls react(motion) for each motion letter, in line order (both
+// passes). b[n - 1] is the line's line feed; nothing behind it is read.
 template <class React>
 inline void scanline(char* b, std::size_t n, float& x, float& y, float& z, React&& react) {
     std::size_t j = 0;
+    if (n == 0) return;
     for (;;) {
-        // Most characters take no test at all; skip them in a tight loop.
-        while (j < n && !detail::stops.v[(unsigned char)b[j]]) ++j;
-        if (j >= n || b[j] == 0) return;  // the zero byte ends the scan; past the line feed is its terminator
+        // Most characters take no test at all; skip them in a tight loop,
+        // which the line feed at b[n - 1] ends.
+        while (!detail::stops.v[(unsigned char)b[j]]) ++j;
         char ch = b[j];
+        if (ch == 0) return;  // the zero byte ends the scan
+        if (ch == '\n') {
+            if (j + 1 >= n) return;  // past the line feed is the line's end
+            ++j;
+            continue;
+        }
         if (ch == 'L') react(L);
         if (ch == 'C') {
             ++j;  // the line ends with a line feed, so the look-ahead stays inside
@@ -80,7 +93,7 @@ inline void scanline(char* b, std::size_t n, float& x, float& y, float& z, React
         if (b[j] == 'X') x = detail::field(b, j, 'X');
         if (b[j] == 'Y') y = detail::field(b, j, 'Y');
         if (b[j] == 'Z') z = detail::field(b, j, 'Z');
-        ++j;
+        if (++j >= n) return;
     }
 }
 
