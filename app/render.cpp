@@ -48,8 +48,9 @@ const char help[] =
     "  backplot-render --keys \"t f s\" --png out part.h\n"
     "More in the manual page backplot-render(1); the keys in backplot(1).\n";
 
+// A usage error is one line on standard error.
 int usageerror(const std::string& msg) {
-    std::fprintf(stderr, "backplot-render: %s\n%s", msg.c_str(), usage);
+    std::fprintf(stderr, "backplot-render: %s (see backplot-render --help)\n", msg.c_str());
     return 2;
 }
 
