@@ -1,0 +1,346 @@
+// term: the interactive program's screen in a text terminal (a console, an
+// SSH session). The terminal's alternate screen shows the 640 x 480 screen in
+// braille cells; keys come raw from the controlling terminal, so the file
+// name may come from a pipe. Every way out gives the terminal back as it was.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "devices.h"
+#include "display.h"
+#include "termcells.h"
+#include "termkeys.h"
+
+namespace bgi {
+
+namespace {
+
+// What the signal handlers and the exit hook need to give the terminal
+// back, as plain data that is valid before any handler runs.
+struct emergency {
+    volatile sig_atomic_t up = 0;     // raw mode and the alternate screen are on
+    volatile sig_atomic_t ended = 0;  // SIGINT, SIGTERM or SIGHUP arrived: its number
+    volatile sig_atomic_t resized = 0;
+    int fd = -1;                      // the controlling terminal
+    int wake[2] = {-1, -1};           // a signal wakes the wait for a key through this pipe
+    termios saved{};
+    // Console text written while the picture is up, shown once the normal
+    // screen is back. Overflow rule: the oldest text goes, so the message
+    // that tells why the program ended is kept.
+    static constexpr std::size_t consolecap = 8192;
+    char console[consolecap];
+    std::size_t consolelen = 0;
+};
+emergency em;
+
+constexpr char enterseq[] = "\x1b[?1049h\x1b[?25l\x1b[0;40m\x1b[2J";
+constexpr char leaveseq[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+constexpr int pollevery = 64;   // kbhit calls between two looks at the clock
+constexpr long lookms = 5;      // during a pass, the terminal is read at most this often
+constexpr long framems = 33;    // at most about 30 frames a second during a pass
+constexpr long escms = 40;      // a lone ESC: no further byte within this time
+constexpr int maxcols = 1000, maxrows = 500;
+
+void writeall(int fd, const char* s, std::size_t n) {
+    while (n) {
+        ssize_t k = ::write(fd, s, n);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return;  // a terminal that has gone takes nothing more
+        }
+        s += k, n -= (std::size_t)k;
+    }
+}
+
+// Normal screen, cursor and modes back. Async-signal-safe.
+void giveback(int when) {
+    if (!em.up) return;
+    em.up = 0;
+    writeall(em.fd, leaveseq, sizeof leaveseq - 1);
+    tcsetattr(em.fd, when, &em.saved);
+}
+
+// The kept console text onto the normal screen. Async-signal-safe.
+void showconsole() {
+    if (em.consolelen) writeall(1, em.console, em.consolelen);
+    em.consolelen = 0;
+}
+
+void onend(int sig) {
+    int e = errno;
+    em.ended = sig;
+    if (::write(em.wake[1], "s", 1) < 0) {}
+    errno = e;
+}
+
+void onresize(int) {
+    int e = errno;
+    em.resized = 1;
+    if (::write(em.wake[1], "w", 1) < 0) {}
+    errno = e;
+}
+
+// A crash: the terminal back first, then the default action of the signal.
+void oncrash(int sig) {
+    giveback(TCSANOW);
+    showconsole();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void atexitgiveback() {
+    if (!em.up) return;
+    std::fflush(stdout);
+    giveback(TCSADRAIN);
+    showconsole();
+}
+
+constexpr int endsigs[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int crashsigs[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int nhandled = 3 + 1 + 6;
+
+long nowms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+class terminal : public backend {
+public:
+    ~terminal() override {
+        close();
+        ::close(em.fd);
+        em.fd = -1;
+    }
+
+    int open(int& w, int& h, const char*& msg) override {
+        w = 640, h = 480;
+        std::fflush(stdout);
+        if (tcgetattr(em.fd, &em.saved) != 0) {
+            msg = "the terminal's settings cannot be read";
+            return -2;
+        }
+        termios raw = em.saved;
+        // Every byte as typed, at once, unechoed; Ctrl-C, Ctrl-S and Enter
+        // arrive as the bytes they are.
+        raw.c_iflag &= ~(tcflag_t)(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        raw.c_lflag &= ~(tcflag_t)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        install();
+        em.up = 1;  // from here on a crash gives the terminal back
+        if (tcsetattr(em.fd, TCSADRAIN, &raw) != 0) {
+            em.up = 0;
+            uninstall();
+            msg = "the terminal cannot be set to read single keys";
+            return -2;
+        }
+        writeall(em.fd, enterseq, sizeof enterseq - 1);
+        em.consolelen = 0;
+        dec = keydecoder{};
+        ov.n = 0;
+        calls = 0;
+        lastframe = lastbyte = nowms() - framems;
+        em.resized = 0;
+        em.ended = 0;
+        measure();
+        return 0;
+    }
+
+    void close() override {
+        if (!em.up) return;
+        std::fflush(stdout);
+        giveback(TCSADRAIN);
+        uninstall();
+        showconsole();
+    }
+
+    void pump(keyqueue& q, bool wait, const framebuffer& fb) override {
+        if (!em.up) {
+            if (wait) q.push(27);  // no keyboard without the picture: nothing to wait for
+            return;
+        }
+        if (!wait) {
+            if (++calls < pollevery) return;
+            calls = 0;
+            long now = nowms();
+            if (em.ended || em.resized || now - lastlook >= lookms) service(q, now);
+            if (now - lastframe >= framems) frame(fb, now);
+            return;
+        }
+        long now = nowms();
+        service(q, now);
+        frame(fb, now);
+        while (q.empty()) {
+            int timeout = -1;
+            if (keyspending(dec)) timeout = (int)std::max(0L, lastbyte + escms - nowms());
+            pollfd p[2] = {{em.fd, POLLIN, 0}, {em.wake[0], POLLIN, 0}};
+            int r = ::poll(p, 2, timeout);
+            if (r > 0 && (p[1].revents & POLLIN)) {
+                char junk[64];
+                while (::read(em.wake[0], junk, sizeof junk) > 0) {}
+            }
+            if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) em.ended = SIGHUP;
+            now = nowms();
+            bool grew = em.resized;
+            service(q, now);
+            if (grew) frame(fb, now);
+        }
+    }
+
+    void text(int x, int y, const char* s, int colour, int cl, int ct, int cr, int cb) override {
+        addtext(ov, x, y, s, colour, cl, ct, cr, cb);
+    }
+
+    void cleared(int l, int t, int r, int b) override { cleartext(ov, l, t, r, b); }
+
+    void console(const char* s, std::size_t n) override {
+        if (!em.up) {
+            std::fwrite(s, 1, n, stdout);
+            return;
+        }
+        if (n >= emergency::consolecap) {
+            s += n - emergency::consolecap;
+            n = emergency::consolecap;
+        }
+        if (em.consolelen + n > emergency::consolecap) {
+            std::size_t drop = em.consolelen + n - emergency::consolecap;
+            std::memmove(em.console, em.console + drop, em.consolelen - drop);
+            em.consolelen -= drop;
+        }
+        std::memcpy(em.console + em.consolelen, s, n);
+        em.consolelen += n;
+    }
+
+    int finish(int status) override {
+        close();  // a way out that skipped closegraph still gives the terminal back
+        return status;
+    }
+
+private:
+    // Signals, keys typed and a resize since the last look.
+    void service(keyqueue& q, long now) {
+        lastlook = now;
+        if (em.ended) quit(128 + em.ended);
+        unsigned char buf[256];
+        for (;;) {
+            ssize_t k = ::read(em.fd, buf, sizeof buf);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) break;
+            lastbyte = now;
+            if (feedkeys(dec, buf, (std::size_t)k, q)) quit(130);  // Ctrl-C
+            if ((std::size_t)k < sizeof buf) break;
+        }
+        if (keyspending(dec) && now - lastbyte >= escms) keystimeout(dec, q);
+        if (em.resized) {
+            em.resized = 0;
+            measure();
+        }
+    }
+
+    // The way out of Ctrl-C and the ending signals: as the program's own
+    // ways out, graphics shut down, files closed, the status.
+    [[noreturn]] void quit(int status) {
+        em.ended = 0;
+        bgi::closegraph();
+        dos::fcloseall();
+        dos::exit(status);
+    }
+
+    // The terminal's size; the next frame writes every cell.
+    void measure() {
+        winsize ws{};
+        int cols = 80, rows = 24;
+        if (ioctl(em.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+            cols = ws.ws_col, rows = ws.ws_row;
+        if (cols > maxcols) cols = maxcols;
+        if (rows > maxrows) rows = maxrows;
+        setgrid(next, cols, rows, 640, 480);
+        all = true;
+    }
+
+    void frame(const framebuffer& fb, long now) {
+        lastframe = now;
+        rendercells(fb, ov, next);
+        out.clear();
+        celldiff(next, shown, all, out);
+        all = false;
+        if (!out.empty()) writeall(em.fd, out.data(), out.size());
+    }
+
+    void install() {
+        struct sigaction sa {};
+        sigemptyset(&sa.sa_mask);
+        int k = 0;
+        sa.sa_flags = SA_RESTART;
+        sa.sa_handler = onend;
+        for (int s : endsigs) sigaction(s, &sa, &old[k++]);
+        sa.sa_handler = onresize;
+        sigaction(SIGWINCH, &sa, &old[k++]);
+        sa.sa_flags = SA_RESETHAND;
+        sa.sa_handler = oncrash;
+        for (int s : crashsigs) sigaction(s, &sa, &old[k++]);
+    }
+
+    void uninstall() {
+        int k = 0;
+        for (int s : endsigs) sigaction(s, &old[k++], nullptr);
+        sigaction(SIGWINCH, &old[k++], nullptr);
+        for (int s : crashsigs) sigaction(s, &old[k++], nullptr);
+    }
+
+    keydecoder dec;
+    textoverlay ov;
+    termgrid next, shown;
+    std::string out;
+    bool all = true;
+    int calls = 0;
+    long lastframe = 0, lastbyte = 0, lastlook = 0;
+    struct sigaction old[nhandled];
+};
+
+}  // namespace
+
+backend* maketerminal(std::string& why) {
+    if (!isatty(1)) {
+        why = "the standard output is not a terminal";
+        return nullptr;
+    }
+    const char* term = std::getenv("TERM");
+    if (term && std::strcmp(term, "dumb") == 0) {
+        why = "the terminal (TERM=dumb) cannot place characters";
+        return nullptr;
+    }
+    if (em.fd >= 0) {
+        why = "the terminal is already in use";
+        return nullptr;
+    }
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("no controlling terminal (/dev/tty: ") + std::strerror(errno) + ")";
+        return nullptr;
+    }
+    if (em.wake[0] < 0 && pipe2(em.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        why = std::string("cannot wait for keys (pipe: ") + std::strerror(errno) + ")";
+        ::close(fd);
+        return nullptr;
+    }
+    static bool hooked = false;
+    if (!hooked) hooked = std::atexit(atexitgiveback) == 0;
+    em.fd = fd;
+    return new terminal;
+}
+
+}  // namespace bgi

@@ -1,0 +1,303 @@
+#!/usr/bin/env bash
+# backplot in a text terminal: runs the program in tmux panes of a fixed
+# size with no graphical display, types at it and reads the screen back.
+# Usage: e2e.sh BACKPLOT. Exit 77 (skipped) when tmux is missing.
+set -euo pipefail
+
+bin=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+
+export LC_ALL=C.UTF-8
+unset TMUX
+work=$(mktemp -d)
+sock="backplot-e2e-$$"
+printf 'set -g status off\nset -g default-terminal screen\n' >"$work/tmux.conf"
+tm() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0 reported=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# Reports a group of checks as passed when none of them failed.
+ok() {
+    [ "$failures" = "$reported" ] && echo "ok: $*"
+    reported=$failures
+}
+
+cp "$here/part.h" "$work/part.h"
+cols=100 rows=40
+
+# A shell in a new pane runs COMMAND with no display and tells how it ended:
+# the exit status, and whether the terminal modes came back as they were.
+start() {
+    local name=$1 command=$2
+    cat >"$work/$name.sh" <<EOF
+cd "$work"
+before=\$(stty -g)
+$command
+status=\$?
+after=\$(stty -g)
+[ "\$before" = "\$after" ] && modes=same || modes=changed
+echo "STATUS=\$status MODES=\$modes"
+exec sleep 600
+EOF
+    tm new-session -d -x "$cols" -y "$rows" -s "$name" \
+        "env -u DISPLAY -u WAYLAND_DISPLAY sh $work/$name.sh"
+}
+
+text() { tm capture-pane -p -J -t "$1"; }
+# Two characters a cell: its kind and colour (cells.pl).
+cells() { tm capture-pane -p -e -t "$1" | perl -CS "$here/cells.pl"; }
+flag() { tm display-message -p -t "$1" "#{$2}"; }
+
+# The kind and colour of the cell at ROW, COL (0-based) in a cells dump.
+cellat() {
+    local line
+    line=$(sed -n "$(($2 + 1))p" <<<"$1")
+    local c=${line:$((2 * $3)):2}
+    printf '%s' "${c:-  }"
+}
+
+# The characters of a cells dump at ROW from COL on, N of them.
+textat() {
+    local line out="" k
+    line=$(sed -n "$(($2 + 1))p" <<<"$1")
+    for ((k = 0; k < $4; k++)); do
+        local c=${line:$((2 * ($3 + k))):1}
+        out+=${c:- }
+    done
+    printf '%s' "$out"
+}
+
+# Waits until the screen of NAME matches the extended regular expression,
+# then until it stops changing; fails after 15 s.
+waitfor() {
+    local name=$1 pattern=$2 what=$3 t=0 last="" now
+    while :; do
+        now=$(tm capture-pane -p -e -t "$name" 2>/dev/null || true)
+        if grep -Eq -- "$pattern" <<<"$(text "$name")"; then
+            [ "$now" = "$last" ] && return 0
+            last=$now
+        fi
+        t=$((t + 1))
+        if [ $t -gt 300 ]; then
+            fail "$what: timed out waiting for /$pattern/; the screen:"
+            text "$name" | sed 's/^/  | /'
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# Waits until the picture differs from OLD (a cells dump) and shows End again.
+waitchange() {
+    local name=$1 old=$2 what=$3 t=0 now
+    while :; do
+        now=$(cells "$name")
+        if [ "$now" != "$old" ] && [ "$(textat "$now" 0 78 3)" = "End" ]; then
+            waitfor "$name" "End" "$what" && return 0
+            return 1
+        fi
+        t=$((t + 1))
+        if [ $t -gt 300 ]; then
+            fail "$what: the picture did not change"
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# Rows and columns of the braille cells of a dump: count minrow maxrow mincol maxcol.
+extent() {
+    awk '{ for (c = 0; 2 * c < length($0); c++) if (substr($0, 2 * c + 1, 1) == "b") {
+             n++; if (!seen || NR - 1 < r0) r0 = NR - 1; if (NR - 1 > r1) r1 = NR - 1;
+             if (!seen || c < c0) c0 = c; if (c > c1) c1 = c; seen = 1 } }
+         END { print n + 0, r0 + 0, r1 + 0, c0 + 0, c1 + 0 }' <<<"$1"
+}
+
+# The graphics screen is up: alternate screen on, cursor hidden.
+expectgraphics() {
+    [ "$(flag "$1" alternate_on)" = 1 ] || fail "$2: not on the alternate screen"
+    [ "$(flag "$1" cursor_flag)" = 0 ] || fail "$2: the cursor is not hidden"
+}
+
+# The program has ended with STATUS and given the terminal back.
+expectended() {
+    local name=$1 status=$2 what=$3
+    waitfor "$name" "STATUS=" "$what" || return 0
+    local screen
+    screen=$(text "$name")
+    grep -q "STATUS=$status MODES=same" <<<"$screen" ||
+        fail "$what: expected status $status and the terminal modes restored: $(grep STATUS= <<<"$screen")"
+    [ "$(flag "$name" alternate_on)" = 0 ] || fail "$what: still on the alternate screen"
+    [ "$(flag "$name" cursor_flag)" = 1 ] || fail "$what: the cursor is still hidden"
+    grep -q "^Input file name: " <<<"$screen" || fail "$what: the shell's screen is not back"
+    perl -CS -ne 'exit 1 if /[\x{2800}-\x{28ff}]/' <<<"$screen" || fail "$what: braille left on the normal screen"
+    return 0
+}
+
+echo "== the picture and the keys"
+start main "$bin"
+waitfor main "Input file name:" "prompt"
+tm send-keys -t main "part.h" Enter
+waitfor main "End" "first picture"
+expectgraphics main "first picture"
+iso=$(cells main)
+title="File: part.h, ISO view (Press space to display coord.)"
+# The cell covering (10, 10) holds the title's first character, (500, 0) End.
+[ "$(textat "$iso" 0 1 ${#title})" = "$title" ] || fail "title at row 0, column 1: '$(textat "$iso" 0 1 ${#title})'"
+[ "$(cellat "$iso" 0 1)" = "Fe" ] || fail "title colour: $(cellat "$iso" 0 1)"
+[ "$(cellat "$iso" 0 78)$(cellat "$iso" 0 79)$(cellat "$iso" 0 80)" = "Eanada" ] ||
+    fail "End in light green at row 0, column 78: $(cellat "$iso" 0 78)$(cellat "$iso" 0 79)$(cellat "$iso" 0 80)"
+# Pixel (232, 324) lies on the light green line from (60, 195) to (405, 454),
+# pixel (491, 389) on the light cyan chord from (405, 454) to (577, 325).
+[ "$(cellat "$iso" 26 36)" = "ba" ] || fail "light green braille at row 26, column 36: '$(cellat "$iso" 26 36)'"
+[ "$(cellat "$iso" 32 76)" = "bb" ] || fail "light cyan braille at row 32, column 76: '$(cellat "$iso" 32 76)'"
+[ "$(textat "$iso" 30 10 1)" = " " ] || fail "nothing drawn at row 30, column 10: '$(cellat "$iso" 30 10)'"
+read -r n0 _ <<<"$(extent "$iso")"
+[ "$n0" -gt 100 ] || fail "too few braille cells: $n0"
+ok "title, End and the path in their cells and colours"
+
+tm send-keys -t main t
+waitchange main "$iso" "TOP view"
+top=$(cells main)
+[ "$(textat "$top" 0 1 24)" = "File: part.h, TOP view (" ] || fail "TOP title: $(textat "$top" 0 1 24)"
+ok "t switches to the TOP view"
+
+tm send-keys -t main i
+waitchange main "$top" "back to ISO"
+base=$(cells main)
+read -r n1 r0 r1 c0 c1 <<<"$(extent "$base")"
+tm send-keys -t main x
+waitchange main "$base" "pan x"
+panned=$(cells main)
+read -r n2 s0 s1 d0 d1 <<<"$(extent "$panned")"
+# x moves the picture toward the upper left: its lower right ends come closer.
+[ "$s1" -lt "$r1" ] && [ "$d1" -lt "$c1" ] || fail "x: extent rows $r0-$r1 cols $c0-$c1 became rows $s0-$s1 cols $d0-$d1"
+ok "x pans the picture toward the upper left"
+
+tm send-keys -t main -- -
+waitchange main "$panned" "zoom out"
+zoomed=$(cells main)
+read -r n3 _ <<<"$(extent "$zoomed")"
+[ "$n3" -lt "$n2" ] || fail "-: the picture did not get smaller ($n2 cells, then $n3)"
+ok "- zooms out"
+
+tm send-keys -t main 7
+waitchange main "$zoomed" "turn"
+turned=$(cells main)
+[ "$(textat "$turned" 0 1 ${#title})" = "$title" ] || fail "a turn keeps the title"
+ok "7 turns the view"
+
+# An arrow is an extended key: Left pans as K does, twice.
+tm send-keys -t main i
+waitchange main "$turned" "ISO again"
+again=$(cells main)
+tm send-keys -t main Left
+waitchange main "$again" "left arrow"
+left=$(cells main)
+tm send-keys -t main i
+waitchange main "$left" "ISO once more"
+pic=$(cells main)
+tm send-keys -t main K
+waitchange main "$pic" "K"
+pic=$(cells main)
+tm send-keys -t main K
+waitchange main "$pic" "K again"
+kk=$(cells main)
+[ "$kk" = "$left" ] || { fail "the left arrow does not draw what K, K draws"; diff <(echo "$left") <(echo "$kk") | head -20; }
+ok "the left arrow acts as K twice"
+
+# Space while drawing shows the readout: typed with the command key, it is
+# read by the first poll of the pass; the next key dismisses it.
+tm send-keys -t main -l "i "
+waitfor main "X0\.000 Y50\.000 Z0\.000\*" "readout"
+readout=$(cells main)
+[ "$(textat "$readout" 0 0 22)" = "X0.000 Y50.000 Z0.000*" ] || fail "readout at row 0: $(textat "$readout" 0 0 22)"
+[ "$(cellat "$readout" 0 0)" = "Xf" ] || fail "readout colour: $(cellat "$readout" 0 0)"
+[ "$(textat "$readout" 0 78 3)" != "End" ] || fail "End shown while the readout waits"
+grep -q "File:" <<<"$(text main)" && fail "the readout strip did not take the title away"
+tm send-keys -t main q
+waitfor main "End" "readout dismissed"
+done=$(cells main)
+[ "$(textat "$done" 0 0 22)" = "X0.000 Y50.000 Z0.000*" ] || fail "the readout stays until the pass ends"
+[ "$(cellat "$done" 26 36)" = "ba" ] || fail "the pass went on after the readout"
+ok "space shows the readout, a key dismisses it"
+
+tm send-keys -t main Escape
+expectended main 0 "ESC"
+ok "ESC ends with status 0 and the terminal back"
+
+echo "== a file gone between two drawings"
+cp "$work/part.h" "$work/gone.h"
+start gone "$bin"
+waitfor gone "Input file name:" "prompt"
+tm send-keys -t gone "gone.h" Enter
+waitfor gone "End" "picture"
+rm "$work/gone.h"
+tm send-keys -t gone i
+expectended gone 1 "file gone"
+grep -q "^Can't open file gone.h$" <<<"$(text gone)" || fail "the message is not readable after the end"
+ok "status 1, and the message is on the normal screen"
+
+echo "== Ctrl-C"
+start intr "$bin"
+waitfor intr "Input file name:" "prompt"
+tm send-keys -t intr "part.h" Enter
+waitfor intr "End" "picture"
+tm send-keys -t intr C-c
+expectended intr 130 "Ctrl-C"
+ok "Ctrl-C ends with status 130 and the terminal back"
+
+echo "== the name from a pipe, SIGTERM, a resize"
+start piped "echo part.h | sh -c 'echo \$\$ >$work/pid; exec \"$bin\"'"
+waitfor piped "End" "picture"
+tm resize-window -t piped -x 60 -y 20
+waitfor piped "^.{46}End" "resized picture"
+small=$(cells piped)
+[ "$(textat "$small" 0 46 3)" = "End" ] || fail "End after the resize at row 0, column 46"
+read -r ns _ _ _ sc1 <<<"$(extent "$small")"
+[ "$sc1" -lt 60 ] && [ "$ns" -gt 20 ] || fail "the resized picture: $ns cells up to column $sc1"
+ok "keys from the terminal with the name from a pipe; redrawn at the new size"
+kill -TERM "$(cat "$work/pid")"
+expectended piped 143 "SIGTERM"
+ok "SIGTERM ends with status 143 and the terminal back"
+
+echo "== SIGHUP and a crash signal"
+for sig in HUP:129 SEGV:139 ABRT:134; do
+    name=sig${sig%%:*}
+    start "$name" "ulimit -c 0; sh -c 'echo \$\$ >$work/$name.pid; exec \"$bin\"'"
+    waitfor "$name" "Input file name:" "prompt"
+    tm send-keys -t "$name" "part.h" Enter
+    waitfor "$name" "End" "picture"
+    kill -"${sig%%:*}" "$(cat "$work/$name.pid")"
+    expectended "$name" "${sig##*:}" "SIG${sig%%:*}"
+    ok "SIG${sig%%:*}: status ${sig##*:} and the terminal back"
+done
+
+echo "== no terminal"
+set +e
+out=$(cd "$work" && echo part.h | env -u DISPLAY -u WAYLAND_DISPLAY "$bin" 2>&1 >"$work/out")
+status=$?
+set -e
+[ "$status" = 1 ] || fail "no terminal: status $status"
+grep -q "^Graphic error: .*not a terminal" "$work/out" || fail "no terminal: $(cat "$work/out")"
+ok "standard output not a terminal: Graphic error, status 1"
+
+start notty "echo part.h | setsid -w $bin"
+expectended notty 1 "no controlling terminal"
+grep -q "^Graphic error: .*controlling terminal" <<<"$(text notty)" || fail "no controlling terminal: $(text notty)"
+ok "no controlling terminal: Graphic error, status 1"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all terminal checks passed"

@@ -1,0 +1,348 @@
+// The terminal picture: pixels to braille dots at any scale, cell colours,
+// texts as characters, and the bytes that update a terminal.
+
+#include "backends/termcells.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A screen of w x h pixels, all background.
+struct screen {
+    std::vector<uint8_t> px;
+    bgi::framebuffer fb;
+    screen(int w, int h) : px((std::size_t)w * h, 0) { fb = bgi::framebuffer{w, h, px.data()}; }
+    void set(int x, int y, int c) { px[(std::size_t)y * fb.w + x] = (uint8_t)c; }
+};
+
+bgi::termcell at(const bgi::termgrid& g, int row, int col) { return g.cells[(std::size_t)row * g.cols + col]; }
+
+int nonblank(const bgi::termgrid& g) {
+    int n = 0;
+    for (const bgi::termcell& c : g.cells) n += c.ch != ' ';
+    return n;
+}
+
+TEST(TermCells, PaletteIndicesGetTheAnsiColourThatLooksTheSame) {
+    const struct {
+        int index;
+        int sgr;
+        const char* name;
+    } rows[] = {
+        {0, 30, "black"},         {1, 34, "blue"},          {2, 32, "green"},
+        {3, 36, "cyan"},          {4, 31, "red"},           {5, 35, "magenta"},
+        {6, 33, "brown"},         {7, 37, "light gray"},    {8, 90, "dark gray"},
+        {9, 94, "light blue"},    {10, 92, "light green"},  {11, 96, "light cyan"},
+        {12, 91, "light red"},    {13, 95, "light magenta"}, {14, 93, "yellow"},
+        {15, 97, "white"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(bgi::ansifg(r.index), r.sgr) << r.name;
+}
+
+// One pixel per dot: each of the eight dot places has its braille bit.
+TEST(TermCells, EachDotPlaceHasItsBrailleBit) {
+    const struct {
+        int x, y;
+        int bit;
+    } rows[] = {
+        {0, 0, 0x01}, {0, 1, 0x02}, {0, 2, 0x04}, {0, 3, 0x40},
+        {1, 0, 0x08}, {1, 1, 0x10}, {1, 2, 0x20}, {1, 3, 0x80},
+    };
+    for (const auto& r : rows) {
+        screen s(4, 8);
+        s.set(r.x + 2, r.y + 4, 10);  // the lower right cell
+        bgi::termgrid g;
+        bgi::setgrid(g, 2, 2, 4, 8);
+        bgi::rendercells(s.fb, bgi::textoverlay{}, g);
+        EXPECT_EQ(at(g, 1, 1).ch, 0x2800 + r.bit) << r.x << "," << r.y;
+        EXPECT_EQ(at(g, 1, 1).fg, 10);
+        EXPECT_EQ(nonblank(g), 1);
+    }
+}
+
+// The 640 x 480 screen in a 100 x 40 terminal: one pixel lights one dot,
+// in the cell that covers it; thin lines never vanish.
+TEST(TermCells, OnePixelLightsOneDotOfTheCellCoveringIt) {
+    const struct {
+        int x, y;
+        int row, col, bit;
+    } rows[] = {
+        {0, 0, 0, 0, 0x01},      {639, 479, 39, 99, 0x80}, {10, 10, 0, 1, 0x80},
+        {9, 0, 0, 1, 0x08},      {500, 0, 0, 78, 0x01},    {320, 240, 20, 50, 0x01},
+        {319, 239, 19, 49, 0x80}, {2, 11, 0, 0, 0x40},     {2, 12, 1, 0, 0x01},
+    };
+    for (const auto& r : rows) {
+        screen s(640, 480);
+        s.set(r.x, r.y, 11);
+        bgi::termgrid g;
+        bgi::setgrid(g, 100, 40, 640, 480);
+        bgi::rendercells(s.fb, bgi::textoverlay{}, g);
+        EXPECT_EQ(at(g, r.row, r.col).ch, 0x2800 + r.bit) << r.x << "," << r.y;
+        EXPECT_EQ(at(g, r.row, r.col).fg, 11) << r.x << "," << r.y;
+        EXPECT_EQ(nonblank(g), 1) << r.x << "," << r.y;
+    }
+}
+
+// Whatever the terminal's size, the dots share out the pixels: every
+// pixel belongs to a dot, and every dot sees at least one pixel.
+TEST(TermCells, DotsCoverEveryPixelAtEverySize) {
+    const struct {
+        int cols, rows;
+    } sizes[] = {{100, 40}, {80, 24}, {1, 1}, {7, 3}, {320, 120}, {400, 200}, {1000, 500}};
+    for (const auto& sz : sizes) {
+        bgi::termgrid g;
+        bgi::setgrid(g, sz.cols, sz.rows, 640, 480);
+        std::vector<int> xs(640, 0), ys(480, 0);
+        for (int i = 0; i < 2 * sz.cols; ++i) {
+            ASSERT_LT(g.x0[i], g.x1[i]) << sz.cols;
+            ASSERT_LE(g.x1[i], 640);
+            for (int x = g.x0[i]; x < g.x1[i]; ++x) ++xs[x];
+        }
+        for (int j = 0; j < 4 * sz.rows; ++j) {
+            ASSERT_LT(g.y0[j], g.y1[j]) << sz.rows;
+            ASSERT_LE(g.y1[j], 480);
+            for (int y = g.y0[j]; y < g.y1[j]; ++y) ++ys[y];
+        }
+        for (int x = 0; x < 640; ++x) EXPECT_GE(xs[x], 1) << sz.cols << " cols, x " << x;
+        for (int y = 0; y < 480; ++y) EXPECT_GE(ys[y], 1) << sz.rows << " rows, y " << y;
+    }
+}
+
+TEST(TermCells, AOnePixelLineShowsInEveryCellItCrosses) {
+    const struct {
+        int cols, rows;
+    } sizes[] = {{100, 40}, {80, 24}, {40, 12}};
+    for (const auto& sz : sizes) {
+        screen s(640, 480);
+        for (int x = 0; x < 640; ++x) s.set(x, 201, 10);
+        for (int y = 0; y < 480; ++y) s.set(333, y, 10);
+        bgi::termgrid g;
+        bgi::setgrid(g, sz.cols, sz.rows, 640, 480);
+        bgi::rendercells(s.fb, bgi::textoverlay{}, g);
+        EXPECT_EQ(nonblank(g), sz.cols + sz.rows - 1) << sz.cols << "x" << sz.rows;
+    }
+}
+
+TEST(TermCells, ACellTakesTheMostFrequentColourOfItsPixels) {
+    const struct {
+        std::vector<int> colours;  // the pixels of one cell, in dot order
+        int fg;
+    } rows[] = {
+        {{10, 10, 10, 11}, 10},
+        {{11, 10, 11, 11}, 11},
+        {{10, 11}, 10},           // a tie: the lower index
+        {{14, 11, 11, 14}, 11},
+        {{0, 0, 15}, 15},         // the background never counts
+    };
+    for (const auto& r : rows) {
+        screen s(2, 4);
+        for (std::size_t i = 0; i < r.colours.size(); ++i) s.set((int)i / 4, (int)i % 4, r.colours[i]);
+        bgi::termgrid g;
+        bgi::setgrid(g, 1, 1, 2, 4);
+        bgi::rendercells(s.fb, bgi::textoverlay{}, g);
+        EXPECT_EQ(at(g, 0, 0).fg, r.fg);
+    }
+}
+
+// The pixels of a text as the display layer draws them: a box of its colour.
+void drawtext(screen& s, int x, int y, const char* t, int colour) {
+    for (int k = 0; t[k]; ++k)
+        for (int dy = 1; dy < 7; ++dy)
+            for (int dx = 1; dx < 7; ++dx)
+                if (x + 8 * k + dx < s.fb.w && y + dy < s.fb.h) s.set(x + 8 * k + dx, y + dy, colour);
+}
+
+std::string rowtext(const bgi::termgrid& g, int row, int col, int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) {
+        uint16_t ch = at(g, row, col + k).ch;
+        s += ch < 128 ? (char)ch : '#';
+    }
+    return s;
+}
+
+TEST(TermCells, TextsShowAsCharactersAtTheCellOfTheirCorner) {
+    const char* title = "File: a.h, ISO view";
+    const struct {
+        int cols, rows;
+        int titlerow, titlecol, endrow, endcol;
+    } sizes[] = {{100, 40, 0, 1, 0, 78}, {80, 24, 0, 1, 0, 62}, {200, 60, 1, 3, 0, 156}};
+    for (const auto& sz : sizes) {
+        screen s(640, 480);
+        bgi::textoverlay ov;
+        drawtext(s, 10, 10, title, 14);
+        bgi::addtext(ov, 10, 10, title, 14, 0, 0, 639, 479);
+        drawtext(s, 500, 0, "End", 10);
+        bgi::addtext(ov, 500, 0, "End", 10, 0, 0, 639, 479);
+        bgi::termgrid g;
+        bgi::setgrid(g, sz.cols, sz.rows, 640, 480);
+        bgi::rendercells(s.fb, ov, g);
+        EXPECT_EQ(rowtext(g, sz.titlerow, sz.titlecol, (int)std::strlen(title)), title) << sz.cols;
+        EXPECT_EQ(at(g, sz.titlerow, sz.titlecol).fg, 14);
+        EXPECT_EQ(at(g, sz.titlerow, sz.titlecol + 5).ch, ' ') << "a blank of a text is a blank cell";
+        EXPECT_EQ(rowtext(g, sz.endrow, sz.endcol, 3), "End") << sz.cols;
+        EXPECT_EQ(at(g, sz.endrow, sz.endcol).fg, 10);
+        // The text's own pixels leave no dots around it.
+        EXPECT_EQ(nonblank(g), (int)std::strlen(title) - 3 + 3) << sz.cols;
+    }
+}
+
+TEST(TermCells, ALineThroughATextStaysVisibleBesideIt) {
+    screen s(640, 480);
+    bgi::textoverlay ov;
+    drawtext(s, 10, 10, "Title", 14);
+    bgi::addtext(ov, 10, 10, "Title", 14, 0, 0, 639, 479);
+    for (int y = 0; y < 480; ++y) s.set(20, y, 10);  // crosses the title's box
+    bgi::termgrid g;
+    bgi::setgrid(g, 100, 40, 640, 480);
+    bgi::rendercells(s.fb, ov, g);
+    // Row 1 holds the lower rows of the title's pixels and the line only.
+    EXPECT_EQ(at(g, 1, 3).fg, 10);
+    for (int col = 0; col < 100; ++col)
+        if (col != 3) {
+            EXPECT_EQ(at(g, 1, col).ch, ' ') << col;
+        }
+    EXPECT_EQ(rowtext(g, 0, 1, 5), "Title");
+}
+
+TEST(TermCells, TextsFollowTheirClipRectangle) {
+    const struct {
+        const char* what;
+        int x, y, cl, ct, cr, cb;
+        const char* shown;  // at the cell of the corner, on a 100 x 40 terminal
+    } rows[] = {
+        {"whole", 0, 0, 0, 0, 639, 479, "ABCDEFGHIJKLMNOP"},
+        {"cut at pixel 100", 0, 0, 0, 0, 100, 479, "ABCDEFGHIJKLM"},
+        {"below the clip rows", 0, 20, 0, 0, 639, 16, ""},
+        {"partly in the clip rows", 0, 12, 0, 0, 639, 16, "ABCDEFGHIJKLMNOP"},
+        {"past the right edge", 600, 0, 0, 0, 639, 479, "ABCDE"},
+    };
+    for (const auto& r : rows) {
+        screen s(640, 480);
+        bgi::textoverlay ov;
+        bgi::addtext(ov, r.x, r.y, "ABCDEFGHIJKLMNOP", 15, r.cl, r.ct, r.cr, r.cb);
+        bgi::termgrid g;
+        bgi::setgrid(g, 100, 40, 640, 480);
+        bgi::rendercells(s.fb, ov, g);
+        const int row = r.y * 40 / 480, col = r.x * 100 / 640;
+        const int n = (int)std::strlen(r.shown);
+        if (n) {
+            EXPECT_EQ(rowtext(g, row, col, n), r.shown) << r.what;
+        }
+        EXPECT_EQ(nonblank(g), n) << r.what;
+    }
+}
+
+TEST(TermCells, CharactersWithoutAGlyphShowAsQuestionMarks) {
+    screen s(640, 480);
+    bgi::textoverlay ov;
+    bgi::addtext(ov, 0, 0, "a\x01\xe4z", 15, 0, 0, 639, 479);
+    bgi::termgrid g;
+    bgi::setgrid(g, 100, 40, 640, 480);
+    bgi::rendercells(s.fb, ov, g);
+    EXPECT_EQ(rowtext(g, 0, 0, 4), "a??z");
+}
+
+TEST(TermCells, ClearingAnAreaForgetsTheTextsInIt) {
+    const struct {
+        const char* what;
+        int l, t, r, b;
+        int left;  // texts that stay of the title and "End"
+    } rows[] = {
+        {"the readout strip", 0, 0, 639, 16, 0},
+        {"the whole screen", 0, 0, 639, 479, 0},
+        {"below the texts", 0, 100, 639, 479, 2},
+        {"the top right corner", 520, 0, 639, 5, 1},
+        {"the title's last row only", 0, 17, 639, 17, 1},
+    };
+    for (const auto& r : rows) {
+        bgi::textoverlay ov;
+        bgi::addtext(ov, 10, 10, "File: a.h", 14, 0, 0, 639, 479);
+        bgi::addtext(ov, 500, 0, "End", 10, 0, 0, 639, 479);
+        bgi::cleartext(ov, r.l, r.t, r.r, r.b);
+        EXPECT_EQ(ov.n, r.left) << r.what;
+    }
+}
+
+TEST(TermCells, AFullTextListPushesOutTheOldest) {
+    bgi::textoverlay ov;
+    char t[8];
+    for (int i = 0; i <= bgi::textoverlay::cap; ++i) {
+        std::snprintf(t, sizeof t, "T%d", i);
+        bgi::addtext(ov, 0, 8 * (i % 60), t, 15, 0, 0, 639, 479);
+    }
+    ASSERT_EQ(ov.n, bgi::textoverlay::cap);
+    EXPECT_EQ(std::string(ov.e[0].s, (std::size_t)ov.e[0].n), "T1");
+    EXPECT_EQ(std::string(ov.e[ov.n - 1].s, (std::size_t)ov.e[ov.n - 1].n), "T32");
+}
+
+bgi::termgrid blankgrid(int cols, int rows) {
+    bgi::termgrid g;
+    bgi::setgrid(g, cols, rows, 640, 480);
+    return g;
+}
+
+void put(bgi::termgrid& g, int row, int col, uint16_t ch, uint8_t fg) {
+    g.cells[(std::size_t)row * g.cols + col] = bgi::termcell{ch, fg};
+}
+
+TEST(TermCells, OnlyChangedCellsAreWritten) {
+    const struct {
+        const char* what;
+        std::vector<bgi::termcell> cells;  // changes: ch, fg at (row, col) below
+        std::vector<std::pair<int, int>> where;
+        std::string bytes;
+    } rows[] = {
+        {"nothing changed", {}, {}, ""},
+        {"one braille cell",
+         {{0x2801, 10}},
+         {{2, 4}},
+         "\x1b[0;40m\x1b[3;5H\x1b[92m\xe2\xa0\x81"},
+        {"two cells near each other: one run over the gap",
+         {{0x2880, 11}, {'E', 11}},
+         {{0, 0}, {0, 3}},
+         "\x1b[0;40m\x1b[1;1H\x1b[96m\xe2\xa2\x80  E"},
+        {"two cells far apart: two cursor moves, one colour",
+         {{0x28FF, 14}, {0x2840, 14}},
+         {{1, 0}, {1, 9}},
+         "\x1b[0;40m\x1b[2;1H\x1b[93m\xe2\xa3\xbf\x1b[2;10H\xe2\xa1\x80"},
+        {"a colour change inside a run",
+         {{'X', 15}, {'Y', 10}},
+         {{3, 8}, {3, 9}},
+         "\x1b[0;40m\x1b[4;9H\x1b[97mX\x1b[92mY"},
+    };
+    for (const auto& r : rows) {
+        bgi::termgrid shown = blankgrid(10, 4), next = blankgrid(10, 4);
+        std::string first;
+        bgi::celldiff(next, shown, true, first);  // a known terminal to start from
+        for (std::size_t i = 0; i < r.cells.size(); ++i)
+            put(next, r.where[i].first, r.where[i].second, r.cells[i].ch, r.cells[i].fg);
+        std::string out;
+        bgi::celldiff(next, shown, false, out);
+        EXPECT_EQ(out, r.bytes) << r.what;
+        EXPECT_TRUE(shown.cells == next.cells) << r.what;
+        std::string again;
+        bgi::celldiff(next, shown, false, again);
+        EXPECT_EQ(again, "") << r.what << ": the second time nothing is left to write";
+    }
+}
+
+// A new or resized terminal shows unknown contents: every cell is written,
+// the blanks in black too.
+TEST(TermCells, ANewOrResizedTerminalGetsEveryCell) {
+    bgi::termgrid next = blankgrid(3, 2), shown;
+    put(next, 1, 2, 'Q', 15);
+    std::string out;
+    bgi::celldiff(next, shown, false, out);
+    EXPECT_EQ(out, "\x1b[0;40m\x1b[1;1H   \x1b[2;1H  \x1b[97mQ");
+    std::string all;
+    bgi::celldiff(next, shown, true, all);
+    EXPECT_EQ(all, out);
+}
+
+}  // namespace
