@@ -333,7 +333,11 @@ const std::vector<filerow> filerows = {
          EXPECT_EQ(readouts(r.log), (std::vector<std::string>{"X1.000 Y2.000 Z-999.000*", "X1.000 Y2.000 Z-999.000*",
                                                               "X0.000 Y2.000 Z-999.000*"}));
      }},
-    {"a 10 MB line", bytes("L X+1 Y+2 " + std::string(10 << 20, 'x') + " Z+3\nL X+5\n"),
+    {"a 10 MB line",
+     [](const scratch& s) {
+         spit(s.path("prog.h"), "L X+1 Y+2 " + std::string(10 << 20, 'x') + " Z+3\nL X+5\n");
+         return std::string("prog.h");
+     },
      "@0:<space> <space> @1:<space> <space>", 0, processing,
      [](const run& r, const std::string&) {
          // Cut after 1 MiB: the Z word behind the cut is never seen; the next line is read whole.
