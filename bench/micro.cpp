@@ -120,8 +120,24 @@ void BM_scanline(benchmark::State& state) {
 }
 BENCHMARK(BM_scanline)->Unit(benchmark::kMillisecond);
 
-// The field reader as a pass calls it: sign, digits, point, terminator.
-void BM_field(benchmark::State& state) {
+// The field reader as a pass calls it: sign, digits, point, terminator;
+// quick: the path of the usual fields, full: the path that takes any field.
+void BM_field_quick(benchmark::State& state) {
+    fields& f = fieldset();
+    std::string text = f.text;
+    float sum = 0;
+    for (auto _ : state) {
+        for (std::size_t s : f.starts) {
+            std::size_t j = s;
+            sum += scan::detail::quickfield(text.data(), j, 'X', scan::detail::restx);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)f.starts.size());
+}
+BENCHMARK(BM_field_quick)->Unit(benchmark::kMicrosecond);
+
+void BM_field_full(benchmark::State& state) {
     fields& f = fieldset();
     std::string text = f.text;
     float sum = 0;
@@ -134,7 +150,7 @@ void BM_field(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)f.starts.size());
 }
-BENCHMARK(BM_field)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_field_full)->Unit(benchmark::kMicrosecond);
 
 // The conversion the field reader must match, for comparison: the standard
 // double conversion of the same fields, rounded to float.

@@ -39,10 +39,6 @@ static double number(char* ds, char* de, char* pt) {
     return d;
 }
 
-// The powers of ten that a double holds exactly; 10^22 is the largest.
-constexpr double exact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 float field(char* b, std::size_t& j, char axis) {
     std::size_t q = j + 1;
     while (b[q] == ' ') ++q;
@@ -99,7 +95,7 @@ float convert(const char* p, const char* e) {
     s.append(p, e);
     s.push_back('\n');
     std::size_t j = 0;
-    return detail::field(s.data(), j, 'X');
+    return detail::quickfield(s.data(), j, 'X', detail::restx);
 }
 
 void begin(reader& r, dos::file* f) {

@@ -65,6 +65,43 @@ inline constexpr table resty = maketable("0123456789 .,-+Y", false);
 inline constexpr table restz = maketable("0123456789 .,-+Z", false);
 // Reads the number field after the axis letter (X, Y or Z) at b[j]; leaves j on its terminator.
 float field(char* b, std::size_t& j, char axis);
+
+// The powers of ten that a double holds exactly; 10^22 is the largest.
+inline constexpr double exact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// field for the usual case, a sign and at most 15 digits around one point,
+// compiled into the scan loop; any other field goes to field (scanline).
+inline float quickfield(char* b, std::size_t& j, char axis, const table& rest) {
+    std::size_t q = j + 1;
+    const bool neg = b[q] == '-';
+    q += neg || b[q] == '+';
+    const std::size_t d0 = q;
+    uint64_t m = 0;
+    unsigned dg;
+    while ((dg = (unsigned)(unsigned char)b[q] - '0') <= 9) {
+        m = m * 10 + dg;
+        ++q;
+    }
+    std::size_t nd = q - d0, nf = 0;
+    if (b[q] == '.' || b[q] == ',') {
+        const std::size_t f0 = ++q;
+        while ((dg = (unsigned)(unsigned char)b[q] - '0') <= 9) {
+            m = m * 10 + dg;
+            ++q;
+        }
+        nf = q - f0;
+        nd += nf;
+    }
+    if (nd == 0 || nd > 15) return field(b, j, axis);
+    while (rest.v[(unsigned char)b[q]]) ++q;
+    j = q;
+    // m and 10^nf are exact doubles, and the one rounding of the division
+    // is the correctly rounded value of the decimal (Clinger's fast path).
+    const double d = (double)m / exact10[nf];
+    return (float)(neg ? -d : d);
+}
 }  // namespace detail
 
 // Walks one line once: stores each axis word's value into x, y, z as it is
@@ -90,9 +127,9 @@ inline void scanline(char* b, std::size_t n, float& x, float& y, float& z, React
             ++j;  // the line ends with a line feed, so the look-ahead stays inside
             react(b[j] == 'C' ? CC : C);
         }
-        if (b[j] == 'X') x = detail::field(b, j, 'X');
-        if (b[j] == 'Y') y = detail::field(b, j, 'Y');
-        if (b[j] == 'Z') z = detail::field(b, j, 'Z');
+        if (b[j] == 'X') x = detail::quickfield(b, j, 'X', detail::restx);
+        if (b[j] == 'Y') y = detail::quickfield(b, j, 'Y', detail::resty);
+        if (b[j] == 'Z') z = detail::quickfield(b, j, 'Z', detail::restz);
         if (++j >= n) return;
     }
 }
