@@ -268,6 +268,9 @@ private:
         if (cols > maxcols) cols = maxcols;
         if (rows > maxrows) rows = maxrows;
         setgrid(next, cols, rows, 640, 480);
+        // The Linux console's fonts have no braille.
+        const char* term = std::getenv("TERM");
+        next.ascii = term && std::strncmp(term, "linux", 5) == 0;
         all = true;
     }
 

@@ -4,6 +4,7 @@
 #include "termcells.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace bgi {
@@ -136,7 +137,8 @@ void rendercells(const framebuffer& fb, const textoverlay& ov, termgrid& g) {
             int best = 1;
             for (int k = 2; k < 16; ++k)
                 if (c[k] > c[best]) best = k;
-            g.cells[(std::size_t)cy * cols + cx] = termcell{(uint16_t)(0x2800 + g.dots[cx]), (uint8_t)best};
+            const uint16_t ch = g.ascii ? (uint16_t)asciidots(g.dots[cx]) : (uint16_t)(0x2800 + g.dots[cx]);
+            g.cells[(std::size_t)cy * cols + cx] = termcell{ch, (uint8_t)best};
         }
     }
     // Texts over the dots, later ones over earlier ones.
@@ -156,6 +158,32 @@ void rendercells(const framebuffer& fb, const textoverlay& ov, termgrid& g) {
             else cell = termcell{(uint16_t)(ch > ' ' && ch < 127 ? ch : '?'), e.colour};
         }
     }
+}
+
+char asciidots(uint8_t dots) {
+    if (!dots) return ' ';
+    // Rows 0 to 3 of the left and the right dot column.
+    const int left[4] = {dots & 0x01, dots & 0x02, dots & 0x04, dots & 0x40};
+    const int right[4] = {dots & 0x08, dots & 0x10, dots & 0x20, dots & 0x80};
+    int nl = 0, nr = 0, suml = 0, sumr = 0, top = 4, bottom = -1;
+    for (int r = 0; r < 4; ++r) {
+        if (left[r]) ++nl, suml += r;
+        if (right[r]) ++nr, sumr += r;
+        if (left[r] || right[r]) top = std::min(top, r), bottom = std::max(bottom, r);
+    }
+    if (nl + nr >= 7) return '#';
+    const int height = bottom - top + 1;
+    // Mean rows of the two columns, times nl * nr to stay in integers.
+    const bool bothcols = nl && nr;
+    const int ml = bothcols ? suml * nr : 0, mr = bothcols ? sumr * nl : 0, unit = nl * nr;
+    if (!bothcols || (height >= 3 && std::abs(ml - mr) < unit)) {
+        if (height >= 3) return '|';
+        if (bottom <= 1) return '\'';
+        if (top >= 2) return '.';
+        return ':';
+    }
+    if (std::abs(ml - mr) < unit) return bottom == 3 && top >= 2 ? '_' : '-';
+    return ml > mr ? '/' : '\\';
 }
 
 int ansifg(int colour) {

@@ -52,10 +52,11 @@ struct termgrid {
     std::vector<int> x0, x1, y0, y1;   // pixels [x0, x1) of dot column i, [y0, y1) of dot row j
     std::vector<uint32_t> count;       // scratch: pixels per colour in one row of cells
     std::vector<uint8_t> dots;         // scratch: braille bits of one row of cells
+    bool ascii = false;                // a terminal without braille glyphs (the Linux console)
 };
 
 // Sizes g for a terminal of cols x rows (at least 1 x 1) over a w x h screen;
-// every cell blank (terminal start and resize).
+// every cell blank; ascii stays as it is (terminal start and resize).
 void setgrid(termgrid& g, int cols, int rows, int w, int h);
 // The picture of fb with the texts of ov into g.cells. A dot is set when any
 // pixel it covers is not background, so one-pixel lines stay visible at every
@@ -64,6 +65,9 @@ void setgrid(termgrid& g, int cols, int rows, int w, int h);
 // characters from the cell that covers its corner, one character a cell
 // (terminal frame).
 void rendercells(const framebuffer& fb, const textoverlay& ov, termgrid& g);
+// The ASCII character that looks most like a cell's braille dots, for a
+// terminal whose font has no braille (rendercells with g.ascii).
+char asciidots(uint8_t dots);
 // The SGR foreground parameter of a palette index: the ANSI colour that looks
 // the same (30-37, 90-97).
 int ansifg(int colour);

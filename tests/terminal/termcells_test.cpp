@@ -346,3 +346,39 @@ TEST(TermCells, ANewOrResizedTerminalGetsEveryCell) {
 }
 
 }  // namespace
+
+// Without braille glyphs a cell shows the ASCII character its dots look like.
+TEST(TermCells, WithoutBrailleTheDotsBecomeALikeCharacter) {
+    // Dots: left column rows 0-3 are 01 02 04 40, right column 08 10 20 80.
+    const struct {
+        uint8_t dots;
+        char ch;
+        const char* what;
+    } rows[] = {
+        {0x00, ' ', "no dots"},
+        {0x47, '|', "the left column"},
+        {0xB8, '|', "the right column"},
+        {0x3F, '|', "both columns, rows 0 to 2"},
+        {0x03, '\'', "the top of a column"},
+        {0xA0, '.', "the bottom of a column"},
+        {0x06, ':', "the middle of a column"},
+        {0x12, '-', "row 1 across"},
+        {0x09, '-', "row 0 across"},
+        {0xC0, '_', "row 3 across"},
+        {0x5C, '/', "rising to the right"},
+        {0xA3, '\\', "falling to the right"},
+        {0xFF, '#', "all dots"},
+        {0x7F, '#', "seven dots"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(bgi::asciidots(r.dots), r.ch) << r.what;
+    screen s(640, 480);
+    for (int y = 0; y < 480; ++y) s.set(100, y, 10);
+    for (int x = 0; x < 640; ++x) s.set(x, 300, 11);
+    bgi::termgrid g;
+    bgi::setgrid(g, 80, 24, 640, 480);
+    g.ascii = true;
+    bgi::rendercells(s.fb, bgi::textoverlay{}, g);
+    EXPECT_EQ(at(g, 3, 12).ch, '|');
+    EXPECT_EQ(at(g, 15, 40).ch, '-');
+    EXPECT_EQ(at(g, 15, 40).fg, 11);
+}
