@@ -139,6 +139,8 @@ public:
         raw.c_lflag &= ~(tcflag_t)(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
+        em.resized = 0;
+        em.ended = 0;
         install();
         em.up = 1;  // from here on a crash gives the terminal back
         if (tcsetattr(em.fd, TCSADRAIN, &raw) != 0) {
@@ -153,8 +155,6 @@ public:
         ov.n = 0;
         calls = 0;
         lastframe = lastbyte = nowms() - framems;
-        em.resized = 0;
-        em.ended = 0;
         measure();
         return 0;
     }
@@ -194,9 +194,7 @@ public:
             }
             if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) em.ended = SIGHUP;
             now = nowms();
-            bool grew = em.resized;
-            service(q, now);
-            if (grew) frame(fb, now);
+            if (service(q, now)) frame(fb, now);
         }
     }
 
@@ -230,8 +228,9 @@ public:
     }
 
 private:
-    // Signals, keys typed and a resize since the last look.
-    void service(keyqueue& q, long now) {
+    // Signals, keys typed and a resize since the last look; true when the
+    // terminal was measured anew, so the picture must be drawn again.
+    bool service(keyqueue& q, long now) {
         lastlook = now;
         if (em.ended) quit(128 + em.ended);
         unsigned char buf[256];
@@ -244,10 +243,10 @@ private:
             if ((std::size_t)k < sizeof buf) break;
         }
         if (keyspending(dec) && now - lastbyte >= escms) keystimeout(dec, q);
-        if (em.resized) {
-            em.resized = 0;
-            measure();
-        }
+        if (!em.resized) return false;
+        em.resized = 0;
+        measure();
+        return true;
     }
 
     // The way out of Ctrl-C and the ending signals: as the program's own
