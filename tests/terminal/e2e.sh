@@ -11,9 +11,9 @@ command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; 
 export LC_ALL=C.UTF-8
 unset TMUX
 work=$(mktemp -d)
-sock="backplot-e2e-$$"
 printf 'set -g status off\nset -g default-terminal screen\n' >"$work/tmux.conf"
-tm() { tmux -u -L "$sock" -f "$work/tmux.conf" "$@"; }
+# A server of our own, its socket in the work folder, so nothing is left behind.
+tm() { tmux -u -S "$work/tmux.sock" -f "$work/tmux.conf" "$@"; }
 cleanup() {
     tm kill-server 2>/dev/null || true
     rm -rf "$work"
