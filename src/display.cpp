@@ -101,6 +101,29 @@ rect cliprect() {
 void rasterline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const rect& c, uint8_t col) {
     if (c.r < c.l || c.b < c.t) return;
     int64_t dx = x1 - x0, dy = y1 - y0;
+    if (x0 >= c.l && x0 <= c.r && x1 >= c.l && x1 <= c.r && y0 >= c.t && y0 <= c.b && y1 >= c.t &&
+        y1 <= c.b) {
+        // Wholly inside, as nearly every line of a drawing is: the same
+        // steps as below from k = 0, in plain integers and with nothing to clip.
+        const bool xm = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+        const int da = (int)(xm ? dx : dy), db = (int)(xm ? dy : dx);
+        const int na = da < 0 ? -da : da, nb = db < 0 ? -db : db;
+        const std::ptrdiff_t w = g.fb.w;
+        const std::ptrdiff_t astep = (da < 0 ? -1 : 1) * (xm ? 1 : w);
+        const std::ptrdiff_t bstep = (db < 0 ? -1 : 1) * (xm ? w : 1);
+        std::ptrdiff_t at = (std::ptrdiff_t)y0 * w + (std::ptrdiff_t)x0;
+        int rem = na;
+        for (int k = 0;; ++k) {
+            g.fb.px[at] = col;
+            if (k == na) return;
+            at += astep;
+            rem += 2 * nb;
+            if (rem >= 2 * na) {
+                rem -= 2 * na;
+                at += bstep;
+            }
+        }
+    }
     bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     // Work in (major, minor) terms.
     int64_t a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0;
