@@ -24,12 +24,14 @@ using clk = std::chrono::steady_clock;
 // Lines of a pass between two looks at the clock: the clock costs more
 // than the poll of a plain line, and 64 lines take well under a millisecond.
 constexpr unsigned pollstride = 64;
-// Window events are taken at most this often during a pass.
-constexpr auto eventgap = std::chrono::milliseconds(1);
-// Frames during a pass: at most 60 a second, and at most this share of the
-// pass spent showing them (a slow display presents less often).
+// Window events are taken at most this often during a pass: a key waits
+// no longer than this, and taking them costs some microseconds.
+constexpr auto eventgap = std::chrono::milliseconds(2);
+// Frames during a pass: at most 60 a second, and no more of the time since
+// the program last waited for a key spent showing them than one part in
+// presentshare (a slow display, such as a virtual one, shows fewer).
 constexpr auto framegap = std::chrono::microseconds(16667);
-constexpr int presentshare = 50;  // one part in 50: 2 %
+constexpr int presentshare = 50;  // 2 %
 // How long a wait for a key sleeps before it looks at the signal flag.
 constexpr int waitslice = 50;  // ms
 
@@ -70,12 +72,14 @@ public:
         if (!tex_) return fail(msg, "cannot draw in the window");
         for (int i = 0; i < 16; ++i) argb_[i] = 0xFF000000u | palette[i];
         SDL_StartTextInput();
+        const clk::time_point start = clk::now();
         SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
         SDL_RenderClear(ren_);
         SDL_RenderPresent(ren_);
+        lastframe_ = clk::now() - start;
         catchsignals();
         calls_ = 0;
-        lastevents_ = nextframe_ = clk::now();
+        resume();
         return 0;
     }
 
@@ -103,7 +107,7 @@ public:
                 lastevents_ = now;
                 events(q);
             }
-            if (now >= nextframe_) present(fb);
+            if (now >= nextframe_ && now - drawing_ >= (showing_ + lastframe_) * presentshare) present(fb);
             return;
         }
         events(q);
@@ -117,9 +121,17 @@ public:
             events(q);
             if (stale_) present(fb);
         }
+        resume();
     }
 
 private:
+    // The program goes on drawing: the frame budget starts again.
+    void resume() {
+        lastevents_ = drawing_ = clk::now();
+        nextframe_ = drawing_ + framegap;
+        showing_ = {};
+    }
+
     // The largest whole factor at which a w x h picture with a frame of
     // fw x fh fits the desktop's usable area; at least 1.
     static int fitscale(int w, int h, int fw, int fh) {
@@ -214,8 +226,9 @@ private:
         SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
         SDL_RenderPresent(ren_);
         const clk::time_point end = clk::now();
-        const clk::duration spent = (end - start) * (presentshare - 1);
-        nextframe_ = end + (spent > framegap ? spent : clk::duration(framegap));
+        lastframe_ = end - start;
+        showing_ += lastframe_;
+        nextframe_ = end + framegap;
     }
 
     SDL_Window* win_ = nullptr;
@@ -227,6 +240,9 @@ private:
     unsigned calls_ = 0;
     bool stale_ = false;  // the window lost its picture: show it again
     clk::time_point lastevents_, nextframe_;
+    clk::time_point drawing_;  // the program stopped waiting for a key
+    clk::duration showing_{};  // spent presenting since then
+    clk::duration lastframe_{};  // what the last frame cost: the next will cost as much
     struct sigaction before_[std::size(caught)] = {};
     bool signals_ = false;
 };
