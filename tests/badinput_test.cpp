@@ -409,6 +409,7 @@ const std::vector<filerow> filerows = {
      },
      "", 1, cantopen, nullptr},
     {"a missing file", [](const scratch&) { return std::string("missing.h"); }, "", 1, cantopen, nullptr},
+    {"an empty name", [](const scratch&) { return std::string(); }, "", 1, cantopen, nullptr},
 };
 
 void PrintTo(const filerow& r, std::ostream* os) { *os << r.name; }
