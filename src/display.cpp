@@ -214,8 +214,9 @@ void drawline(coord x0, coord y0, coord x1, coord y1) {
         return;
     }
     // An infinite end stands for a point so far away that only its direction
-    // matters; 2^1000 leaves room for every sum of halves.
-    auto finite = [](double v) { return std::isinf(v) ? std::copysign(0x1p1000, v) : v; };
+    // matters: 2^160 lies beyond every float the projection can give, and
+    // keeps the halving short.
+    auto finite = [](double v) { return std::isinf(v) ? std::copysign(0x1p160, v) : v; };
     farline(finite(x0), finite(y0), finite(x1), finite(y1), c, (uint8_t)g.colour);
 }
 

@@ -185,7 +185,7 @@ TEST_F(DisplayTest, ALineTowardInfinityIsARayInItsDirection) {
 
 // Both ends far outside, on opposite sides: the part in between shows.
 TEST_F(DisplayTest, ALineBetweenTwoFarPointsShowsThePartInside) {
-    const double far[] = {1e6, 4294967296.0 * 3, 1e15, 1e20, 1e30, 3e38, inf};
+    const double far[] = {1e6, 4294967296.0 * 3, 1e15, 1e20, 1e30, 3e38, 1e300, inf};
     for (double d : far) {
         bgi::cleardevice();
         line(-d, 6, d, 6);
@@ -198,7 +198,7 @@ TEST_F(DisplayTest, ALineBetweenTwoFarPointsShowsThePartInside) {
             << "from " << -d << " to " << d;
     }
     // The slope-1/3 line through the corner, from far before it to far beyond it.
-    for (double d : {3.0 * 65536, 3.0 * 4294967296.0, 3e15, 3e20, 3e30, 3e38}) {
+    for (double d : {3.0 * 65536, 3.0 * 4294967296.0, 3e15, 3e20, 3e30, 3e38, 3e300}) {
         bgi::cleardevice();
         line(-d, -d / 3, d, d / 3);
         EXPECT_EQ(picture(), third) << "from " << -d << " to " << d;
