@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Window benchmark: how much longer one plot pass takes in backplot's window
+# (in a virtual X server of its own) than in backplot-render, on a generated
+# CAM program. Each round times passes in the window (key x at the End
+# prompt, the pass ends when the program sleeps waiting for the next key)
+# and in the runner ((6 passes - 1 pass) / 5); rounds alternate, so both
+# see the same machine load. Prints the medians and their ratio.
+#
+#   bash bench/window.sh [--lines N | --file FILE] [--rounds R]
+#
+# BENCH_BUILD names a build folder with backplot, backplot-render and gencam
+# (default: build in the tree). Needs Xvfb and xdotool (tools/deps.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD:-$root/build}
+lines=1000000 rounds=7 npass=5 file=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --lines) lines=$2; shift 2 ;;
+    --file) file=$(realpath "$2"); shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    *) echo "usage: bash bench/window.sh [--lines N | --file FILE] [--rounds R]" >&2; exit 2 ;;
+  esac
+done
+for t in backplot backplot-render gencam; do
+  [ -x "$build/$t" ] || { echo "missing $build/$t" >&2; exit 1; }
+done
+tmp=$(mktemp -d)
+xvfb="" prog=""
+trap '[ -n "$prog" ] && kill "$prog" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$tmp/display")
+if [ -z "$file" ]; then
+  file=$tmp/cam.h
+  "$build/gencam" "$lines" 1 "$file"
+fi
+lines=$(wc -l <"$file")
+echo "$file" >"$tmp/name"
+mkfifo "$tmp/never"
+exec 5<>"$tmp/never"  # a pipe nobody writes: read -t on it sleeps without a fork
+
+now() { echo "${EPOCHREALTIME/./}"; }  # microseconds
+# Waits until the program's main thread has slept for 0.1 s on end (the
+# End prompt); prints the time it was last seen running.
+idle() {
+  local pid=$1 stat st last t
+  last=$(now)
+  while :; do
+    read -r stat <"/proc/$pid/stat" || return 1
+    st=${stat##*) } st=${st%% *}
+    t=$(now)
+    if [ "$st" = R ] || [ "$st" = D ]; then last=$t
+    elif [ $((t - last)) -gt 100000 ]; then echo "$last"; return 0
+    fi
+    read -r -t 0.0003 -u 5 _ || true
+  done
+}
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+: >"$tmp/window" ; : >"$tmp/render"
+"$build/backplot-render" "$file" >/dev/null  # warm the page cache
+for ((r = 0; r < rounds; r++)); do
+  "$build/backplot" <"$tmp/name" >/dev/null 2>&1 &
+  prog=$!
+  win=$(timeout 20 xdotool search --sync --name '^backplot - ' | head -1)
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  idle "$prog" >/dev/null
+  for ((i = 0; i < npass; i++)); do
+    xdotool key x
+    t0=$(now)
+    t1=$(idle "$prog")
+    echo $((t1 - t0)) >>"$tmp/window"
+  done
+  xdotool key Escape
+  wait "$prog" || true
+  prog=""
+  t0=$(now); "$build/backplot-render" "$file" >/dev/null; t1=$(now)
+  keys=$(printf 'x %.0s' $(seq $npass))
+  "$build/backplot-render" --keys "$keys" "$file" >/dev/null; t2=$(now)
+  echo $(((t2 - t1 - (t1 - t0)) / npass)) >>"$tmp/render"
+done
+w=$(median <"$tmp/window") rr=$(median <"$tmp/render")
+awk -v w="$w" -v r="$rr" -v n="$lines" -v k="$(wc -l <"$tmp/window")" -v m="$rounds" 'BEGIN {
+  printf "%d lines: a pass takes %.1f ms in the window (median of %d), %.1f ms in backplot-render (median of %d): %+.1f %%\n",
+    n, w / 1e3, k, r / 1e3, m, (w / r - 1) * 100 }'
