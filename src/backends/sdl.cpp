@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "devices.h"
@@ -269,6 +271,10 @@ backend* makewindow(std::string& why) {
     }
     // The program takes Ctrl-C itself while the window is up.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A window that waits for a key at its End prompt for an hour must not
+    // keep the screen saver away, nor ask the desktop to stop compositing.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (named) {
             why = std::string("cannot start the video driver ") + std::getenv("SDL_VIDEODRIVER");
