@@ -24,8 +24,7 @@ void hfxyz() {
     std::unique_ptr<scan::reader> r(new scan::reader);  // buffers left uninitialised: the reader fills them
     scan::begin(*r, fff);
     auto react = [&](scan::motion m) { rcode = m == scan::CC ? 0 : 1; };
-    while (scan::nextline(*r)) {
-        scan::scanline(r->line, r->n, xx, yy, zz, react);
+    while (scan::nextscan(*r, xx, yy, zz, react)) {
         if (rcode == 1) {
             // -999 marks a coordinate not set yet; it is kept out of the minima.
             if (zz > zmax5) zmax5 = zz;

@@ -72,9 +72,9 @@ void plotpass(program& p, dos::file* ff) {
         case scan::CC: p.ptline = 0; break;
         }
     };
-    while (scan::nextline(*r)) {
-        p.circode = 0;
-        scan::scanline(r->line, r->n, p.xx, p.yy, p.zz, react);
+    for (;;) {
+        p.circode = 0;  // before the line is read: nextscan scans it too
+        if (!scan::nextscan(*r, p.xx, p.yy, p.zz, react)) return;
         projpoint(p.xx, p.yy, p.zz, p.sg, p.vs, p.dh, p.dv);
         if (p.ptline == 1) bgi::lineto(pixel(p.dh), pixel(p.dv));
         if (bgi::kbhit()) {

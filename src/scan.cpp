@@ -105,6 +105,7 @@ void begin(reader& r, dos::file* f) {
     r.skipping = false;
     r.line = nullptr;
     r.n = 0;
+    r.whole = 0;
 }
 
 namespace {
@@ -130,6 +131,8 @@ bool nextline(reader& r) {
             if (got == 0) return false;  // an unfinished last line is dropped
             r.pos = 0;
             r.end = got;
+            r.whole = got;
+            while (r.whole > 0 && r.blk[r.whole - 1] != '\n') --r.whole;
         }
         char* p = r.blk + r.pos;
         std::size_t avail = r.end - r.pos;

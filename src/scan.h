@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "display.h"
 
@@ -29,6 +30,7 @@ struct reader {
     bool skipping = false;         // past linemax: skipping to the line feed
     char* line = nullptr;          // the line handed over: line[n - 1] is its line feed
     std::size_t n = 0;
+    std::size_t whole = 0;         // blk[0, whole) ends with a line feed: its lines are whole
     char blk[blocksize + 1];
     char b[linemax + 2];           // a line that crosses a block edge or is cut
 };
@@ -104,21 +106,26 @@ inline float quickfield(char* b, std::size_t& j, char axis, const table& rest) {
 }
 }  // namespace detail
 
-// Walks one line once: stores each axis word's value into x, y, z as it is
-// read and calls react(motion) for each motion letter, in line order (both
-// passes). b[n - 1] is the line's line feed; nothing behind it is read.
-template <class React>
-inline void scanline(char* b, std::size_t n, float& x, float& y, float& z, React&& react) {
+namespace detail {
+// The scan of scanline. Bounded: the line is b[0, n), b[n - 1] its line
+// feed. Otherwise the line ends at the first line feed of b[0, n). Returns
+// the line's length.
+template <bool Bounded, class React>
+inline std::size_t walk(char* b, std::size_t n, float& x, float& y, float& z, React&& react) {
     std::size_t j = 0;
-    if (n == 0) return;
+    if (n == 0) return 0;
     for (;;) {
         // Most characters take no test at all; skip them in a tight loop,
-        // which the line feed at b[n - 1] ends.
-        while (!detail::stops.v[(unsigned char)b[j]]) ++j;
+        // which the line's line feed ends.
+        while (!stops.v[(unsigned char)b[j]]) ++j;
         char ch = b[j];
-        if (ch == 0) return;  // the zero byte ends the scan
+        if (ch == 0) {
+            // The zero byte ends the scan, not the line.
+            if (Bounded) return n;
+            return (std::size_t)((char*)std::memchr(b + j, '\n', n - j) - b) + 1;
+        }
         if (ch == '\n') {
-            if (j + 1 >= n) return;  // past the line feed is the line's end
+            if (!Bounded || j + 1 >= n) return j + 1;  // past the line feed is the line's end
             ++j;
             continue;
         }
@@ -127,11 +134,41 @@ inline void scanline(char* b, std::size_t n, float& x, float& y, float& z, React
             ++j;  // the line ends with a line feed, so the look-ahead stays inside
             react(b[j] == 'C' ? CC : C);
         }
-        if (b[j] == 'X') x = detail::quickfield(b, j, 'X', detail::restx);
-        if (b[j] == 'Y') y = detail::quickfield(b, j, 'Y', detail::resty);
-        if (b[j] == 'Z') z = detail::quickfield(b, j, 'Z', detail::restz);
-        if (++j >= n) return;
+        if (b[j] == 'X') x = quickfield(b, j, 'X', restx);
+        if (b[j] == 'Y') y = quickfield(b, j, 'Y', resty);
+        if (b[j] == 'Z') z = quickfield(b, j, 'Z', restz);
+        if (Bounded ? j + 1 >= n : b[j] == '\n') return j + 1;
+        ++j;
     }
+}
+}  // namespace detail
+
+// Walks one line once: stores each axis word's value into x, y, z as it is
+// read and calls react(motion) for each motion letter, in line order (both
+// passes). b[n - 1] is the line's line feed; nothing behind it is read.
+template <class React>
+inline void scanline(char* b, std::size_t n, float& x, float& y, float& z, React&& react) {
+    detail::walk<true>(b, n, x, y, z, react);
+}
+
+// nextline, then scanline on the line: false at the end of the file. A line
+// that the block holds whole is scanned where it lies, and its line feed is
+// found by the scan itself (both passes).
+template <class React>
+inline bool nextscan(reader& r, float& x, float& y, float& z, React&& react) {
+    if (r.pos < r.whole) {
+        char* p = r.blk + r.pos;
+        const std::size_t n = detail::walk<false>(p, r.whole - r.pos, x, y, z, react);
+        r.pos += n;
+        r.i = 0;
+        r.skipping = false;
+        r.line = p;
+        r.n = n;
+        return true;
+    }
+    if (!nextline(r)) return false;
+    scanline(r.line, r.n, x, y, z, react);
+    return true;
 }
 
 }  // namespace scan
