@@ -45,7 +45,7 @@ taillines=100  # a line number inside the empty tail
 echo part.h >name
 
 # The pictures the in-memory screen shows at every wait for the same keys.
-keys="t <left> + i 7 f @$taillines:<space> q <esc>"
+keys="t <left> + y - i 7 f @$taillines:<space> q <esc>"
 "$render" --keys "$keys" --png ref part.h >render.out 2>render.err || fail "backplot-render failed"
 mkdir shots
 
@@ -70,7 +70,7 @@ ended() {
   if xdotool search --name '^backplot' >/dev/null 2>&1; then fail "$run: a window was left behind"; fi
 }
 
-# Waits until the window shows picture N of the runner (wait-00N.png):
+# Waits until the window shows picture N of the runner (wait-NNN.png):
 # the window scaled by 2 shows each picture pixel as a 2x2 block.
 shows() {
   local n ref=ref/wait-$(printf %03d "$1").png shot=shots/$run-$1.png diff=""
@@ -98,11 +98,13 @@ start
 read -r w h < <(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 [ "$w $h" = "1280 960" ] || fail "window is ${w}x$h, expected 1280x960 (640x480 scaled by 2 on a 1280x1024 screen)"
 shows 1
-key t;      shows 2   # a view switch
-key Left;   shows 3   # an extended key: pans twice
-key plus;   shows 4   # a zoom
-key i;      shows 5
-key 7;      shows 6   # a turn
+key t;           shows 2   # a view switch
+key Left;        shows 3   # an extended key: pans twice
+key plus;        shows 4   # a zoom, typed with Shift
+key y;           shows 5   # a pan
+key KP_Subtract; shows 6   # a zoom from the keypad
+key i;           shows 7
+key 7;           shows 8   # a turn
 # The space bar during a pass: the next pass reads the file through a pipe
 # that stops inside the empty tail, so the key comes at a known point.
 mkfifo pipe
@@ -127,10 +129,10 @@ sleep 0.3  # the pass draws the part and waits in the tail
 key space
 sleep 0.3
 touch go
-shows 7       # the coordinate readout
+shows 9       # the coordinate readout
 key q         # the readout dismissed, the pass reads on to the end
 wait "$writer" || fail "could not write the file through the pipe"
-shows 8
+shows 10
 # A resized window shows the picture at the largest whole factor that fits,
 # centred, with black bars around it.
 resized() {
@@ -140,11 +142,11 @@ resized() {
   for _ in $(seq 50); do
     if import -window "$win" "$shot" 2>/dev/null && [ "$(identify -format %wx%h "$shot")" = "${w}x$h" ]; then
       convert "$shot" -crop "$((640 * s))x$((480 * s))+$x+$y" +repage -sample "$((100 / s))%" "$shot.small.png"
-      [ "$(compare -metric AE "$shot.small.png" ref/wait-008.png null: 2>&1 || true)" = 0 ] && break
+      [ "$(compare -metric AE "$shot.small.png" ref/wait-010.png null: 2>&1 || true)" = 0 ] && break
     fi
     sleep 0.1
   done
-  [ "$(compare -metric AE "$shot.small.png" ref/wait-008.png null: 2>&1 || true)" = 0 ] ||
+  [ "$(compare -metric AE "$shot.small.png" ref/wait-010.png null: 2>&1 || true)" = 0 ] ||
     fail "the window resized to ${w}x$h does not show the picture at scale $s in its middle"
   convert "$shot" -fill black -draw "rectangle $x,$y $((x + 640 * s - 1)),$((y + 480 * s - 1))" "$shot.bars.png"
   [ "$(identify -format '%[max]' "$shot.bars.png")" = 0 ] ||
