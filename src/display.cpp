@@ -98,31 +98,38 @@ rect cliprect() {
 // (2 major)); the visible steps are found by solving that for the rectangle,
 // so a far end point costs nothing and the visible part is exactly the part
 // of the whole line that lies inside.
+// A line wholly inside the clip rectangle, as nearly every line of a
+// drawing is: the steps of rasterline from k = 0, in plain integers and
+// with nothing to clip.
+inline void insideline(int x0, int y0, int x1, int y1, uint8_t col) {
+    const int dx = x1 - x0, dy = y1 - y0;
+    const bool xm = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const int da = xm ? dx : dy, db = xm ? dy : dx;
+    const int na = da < 0 ? -da : da, nb = db < 0 ? -db : db;
+    const std::ptrdiff_t w = g.fb.w;
+    const std::ptrdiff_t astep = (da < 0 ? -1 : 1) * (xm ? 1 : w);
+    const std::ptrdiff_t bstep = (db < 0 ? -1 : 1) * (xm ? w : 1);
+    std::ptrdiff_t at = (std::ptrdiff_t)y0 * w + x0;
+    int rem = na;
+    for (int k = 0;; ++k) {
+        g.fb.px[at] = col;
+        if (k == na) return;
+        at += astep;
+        rem += 2 * nb;
+        if (rem >= 2 * na) {
+            rem -= 2 * na;
+            at += bstep;
+        }
+    }
+}
+
 void rasterline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const rect& c, uint8_t col) {
     if (c.r < c.l || c.b < c.t) return;
     int64_t dx = x1 - x0, dy = y1 - y0;
     if (x0 >= c.l && x0 <= c.r && x1 >= c.l && x1 <= c.r && y0 >= c.t && y0 <= c.b && y1 >= c.t &&
         y1 <= c.b) {
-        // Wholly inside, as nearly every line of a drawing is: the same
-        // steps as below from k = 0, in plain integers and with nothing to clip.
-        const bool xm = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-        const int da = (int)(xm ? dx : dy), db = (int)(xm ? dy : dx);
-        const int na = da < 0 ? -da : da, nb = db < 0 ? -db : db;
-        const std::ptrdiff_t w = g.fb.w;
-        const std::ptrdiff_t astep = (da < 0 ? -1 : 1) * (xm ? 1 : w);
-        const std::ptrdiff_t bstep = (db < 0 ? -1 : 1) * (xm ? w : 1);
-        std::ptrdiff_t at = (std::ptrdiff_t)y0 * w + (std::ptrdiff_t)x0;
-        int rem = na;
-        for (int k = 0;; ++k) {
-            g.fb.px[at] = col;
-            if (k == na) return;
-            at += astep;
-            rem += 2 * nb;
-            if (rem >= 2 * na) {
-                rem -= 2 * na;
-                at += bstep;
-            }
-        }
+        insideline((int)x0, (int)y0, (int)x1, (int)y1, col);
+        return;
     }
     bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     // Work in (major, minor) terms.
@@ -204,8 +211,14 @@ void farline(double x0, double y0, double x1, double y1, const rect& c, uint8_t 
 
 // The line between two pixel positions in screen coordinates, any values.
 void drawline(coord x0, coord y0, coord x1, coord y1) {
-    if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
     const rect c = cliprect();
+    if (x0 >= c.l && x0 <= c.r && x1 >= c.l && x1 <= c.r && y0 >= c.t && y0 <= c.b && y1 >= c.t &&
+        y1 <= c.b) {
+        // Both ends inside (never NaN): truncated, they stay inside.
+        insideline((int)x0, (int)y0, (int)x1, (int)y1, (uint8_t)g.colour);
+        return;
+    }
+    if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
     if (c.r < c.l || c.b < c.t) return;
     constexpr double exact = 1099511627776.0;  // 2^40: the integer path cannot overflow below
     if (std::fabs(x0) <= exact && std::fabs(y0) <= exact && std::fabs(x1) <= exact &&
