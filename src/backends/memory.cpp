@@ -117,6 +117,10 @@ void memoryscreen::pump(keyqueue& q, bool wait, const framebuffer& fb) {
         }
         return;
     }
+    waited(q, fb);
+}
+
+void memoryscreen::waited(keyqueue& q, const framebuffer& fb) {
     ++waits_;
     if (!pngdir_.empty()) {
         char name[32];

@@ -32,6 +32,8 @@ public:
 
 private:
     void release(keyqueue& q);
+    // pump at a wait, kept out of the poll that runs once per line: the picture, then a key.
+    [[gnu::noinline]] void waited(keyqueue& q, const framebuffer& fb);
     int w_, h_;
     std::vector<keytoken> script_;
     std::size_t next_ = 0;    // head token
