@@ -96,7 +96,12 @@ inline float quickfield(char* b, std::size_t& j, char axis, const table& rest) {
         nf = q - f0;
         nd += nf;
     }
-    if (nd == 0 || nd > 15) return field(b, j, axis);
+    if (nd == 0 || nd > 15) {
+        std::size_t t = j;  // not j itself, which can then stay in a register
+        const float v = field(b, t, axis);
+        j = t;
+        return v;
+    }
     while (rest.v[(unsigned char)b[q]]) ++q;
     j = q;
     // m and 10^nf are exact doubles, and the one rounding of the division
