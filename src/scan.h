@@ -106,7 +106,7 @@ inline float quickfield(char* b, std::size_t& j, char axis, const table& rest) {
     j = q;
     // m and 10^nf are exact doubles, and the one rounding of the division
     // is the correctly rounded value of the decimal (Clinger's fast path).
-    const double d = (double)m / exact10[nf];
+    const double d = (double)(int64_t)m / exact10[nf];  // m < 10^15: converts in one step
     return (float)(neg ? -d : d);
 }
 }  // namespace detail
