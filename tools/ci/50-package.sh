@@ -79,7 +79,7 @@ for bin in backplot backplot-render; do
 done
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/backplot ./usr/bin/backplot-render ./usr/share/man/man1/backplot.1.gz \
-         ./usr/share/man/man1/backplot-render.1.gz ./usr/share/doc/backplot/examples/pocket.h; do
+         ./usr/share/man/man1/backplot-render.1.gz ./usr/share/doc/backplot/examples/pocket.h ./usr/share/doc/backplot/copyright; do
   grep -q -F " $f" <<<"$contents" || fail "the package lacks $f"
 done
 
