@@ -56,6 +56,7 @@ struct graphstate {
     bool clip = true;
     int colour = 15;
     coord cx = 0, cy = 0;       // current position, viewport coordinates
+    double ql = 0, qt = 0, qr = -1, qb = -1;  // the clip rectangle as doubles, for drawline's first test
     keyqueue keys;
 };
 
@@ -90,6 +91,12 @@ rect cliprect() {
         if (g.vb < c.b) c.b = g.vb;
     }
     return c;
+}
+
+// Keeps the doubles of the clip rectangle up to date (initgraph, setviewport).
+void setquick() {
+    const rect c = cliprect();
+    g.ql = c.l, g.qt = c.t, g.qr = c.r, g.qb = c.b;
 }
 
 // Pixels of the line from (x0, y0) to (x1, y1), integers, both ends
@@ -211,13 +218,13 @@ void farline(double x0, double y0, double x1, double y1, const rect& c, uint8_t 
 
 // The line between two pixel positions in screen coordinates, any values.
 void drawline(coord x0, coord y0, coord x1, coord y1) {
-    const rect c = cliprect();
-    if (x0 >= c.l && x0 <= c.r && x1 >= c.l && x1 <= c.r && y0 >= c.t && y0 <= c.b && y1 >= c.t &&
-        y1 <= c.b) {
+    if (x0 >= g.ql && x0 <= g.qr && x1 >= g.ql && x1 <= g.qr && y0 >= g.qt && y0 <= g.qb &&
+        y1 >= g.qt && y1 <= g.qb) {
         // Both ends inside (never NaN): truncated, they stay inside.
         insideline((int)x0, (int)y0, (int)x1, (int)y1, (uint8_t)g.colour);
         return;
     }
+    const rect c = cliprect();
     if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
     if (c.r < c.l || c.b < c.t) return;
     constexpr double exact = 1099511627776.0;  // 2^40: the integer path cannot overflow below
@@ -274,6 +281,7 @@ void initgraph(int16_t* graphdriver, int16_t* graphmode, const char* driverpath)
     g.pixels.reset(new uint8_t[(size_t)w * h]());
     g.fb = framebuffer{w, h, g.pixels.get()};
     g.vl = g.vt = 0, g.vr = w - 1, g.vb = h - 1, g.clip = true;
+    setquick();
     g.colour = 15, g.cx = g.cy = 0;
     g.up = true;
     g.result = 0;
@@ -295,6 +303,7 @@ int16_t getmaxy() { return (int16_t)(g.fb.h - 1); }
 void setviewport(int left, int top, int right, int bottom, int clip) {
     if (g.trace) std::fprintf(g.trace, "setviewport %d %d %d %d %d\n", left, top, right, bottom, clip);
     g.vl = left, g.vt = top, g.vr = right, g.vb = bottom, g.clip = clip != 0;
+    setquick();
     g.cx = g.cy = 0;
 }
 
@@ -395,6 +404,7 @@ void reset() {
     g.trace = nullptr;
     g.dev = nullptr;
     g.fb = framebuffer{};
+    setquick();
     g.pixels.reset();
 }
 
