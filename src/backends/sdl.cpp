@@ -24,11 +24,12 @@ namespace {
 using clk = std::chrono::steady_clock;
 
 // Lines of a pass between two looks at the clock: the clock costs more
-// than the poll of a plain line, and 64 lines take well under a millisecond.
-constexpr unsigned pollstride = 64;
+// than the poll of a plain line, and 256 lines take well under a millisecond.
+constexpr unsigned pollstride = 256;
 // Window events are taken at most this often during a pass: a key waits
-// no longer than this, and taking them costs some microseconds.
-constexpr auto eventgap = std::chrono::milliseconds(2);
+// no longer than this, and taking them costs some 20 microseconds (about
+// 0.4 % of the pass at this gap).
+constexpr auto eventgap = std::chrono::milliseconds(5);
 // Frames during a pass: at most 60 a second, and no more of the time since
 // the program last waited for a key spent showing them than one part in
 // presentshare (a slow display, such as a virtual one, shows fewer).
