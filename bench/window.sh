@@ -2,9 +2,10 @@
 # Window benchmark: how much longer one plot pass takes in backplot's window
 # (in a virtual X server of its own) than in backplot-render, on a generated
 # CAM program. Each round times passes in the window (key x at the End
-# prompt, the pass ends when the program sleeps waiting for the next key)
-# and in the runner ((6 passes - 1 pass) / 5); rounds alternate, so both
-# see the same machine load. Prints the medians and their ratio.
+# prompt: from the moment the program wakes up to the moment it sleeps
+# waiting for the next key)
+# and in the runner ((11 passes - 1 pass) / 10); rounds alternate, so both
+# see the same machine load. Prints the medians and the ratios.
 #
 #   bash bench/window.sh [--lines N | --file FILE] [--rounds R]
 #
@@ -13,7 +14,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build}
-lines=1000000 rounds=7 npass=5 file=""
+lines=1000000 rounds=7 npass=5 rpass=10 file=""
 while [ $# -gt 0 ]; do
   case $1 in
     --lines) lines=$2; shift 2 ;;
@@ -57,9 +58,26 @@ idle() {
     read -r -t 0.0003 -u 5 _ || true
   done
 }
+# Waits until the program's main thread runs for 1 ms on end (the key has
+# come, not one of the short wake-ups of its wait); prints when it began.
+woken() {
+  local pid=$1 stat st since=0 t
+  while :; do
+    read -r stat <"/proc/$pid/stat" || return 1
+    st=${stat##*) } st=${st%% *}
+    t=$(now)
+    if [ "$st" = R ]; then
+      [ "$since" = 0 ] && since=$t
+      [ $((t - since)) -ge 1000 ] && { echo "$since"; return 0; }
+    else
+      since=0
+    fi
+    read -r -t 0.0001 -u 5 _ || true
+  done
+}
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-: >"$tmp/window" ; : >"$tmp/render"
+: >"$tmp/window" ; : >"$tmp/render" ; : >"$tmp/ratio"
 "$build/backplot-render" "$file" >/dev/null  # warm the page cache
 for ((r = 0; r < rounds; r++)); do
   "$build/backplot" <"$tmp/name" >/dev/null 2>&1 &
@@ -67,21 +85,28 @@ for ((r = 0; r < rounds; r++)); do
   win=$(timeout 20 xdotool search --sync --name '^backplot - ' | head -1)
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   idle "$prog" >/dev/null
+  : >"$tmp/round"
   for ((i = 0; i < npass; i++)); do
-    xdotool key x
-    t0=$(now)
+    xdotool key x &
+    t0=$(woken "$prog")
     t1=$(idle "$prog")
-    echo $((t1 - t0)) >>"$tmp/window"
+    wait $!
+    echo $((t1 - t0)) | tee -a "$tmp/window" >>"$tmp/round"
   done
   xdotool key Escape
   wait "$prog" || true
   prog=""
   t0=$(now); "$build/backplot-render" "$file" >/dev/null; t1=$(now)
-  keys=$(printf 'x %.0s' $(seq $npass))
+  keys=$(printf 'x %.0s' $(seq $rpass))
   "$build/backplot-render" --keys "$keys" "$file" >/dev/null; t2=$(now)
-  echo $(((t2 - t1 - (t1 - t0)) / npass)) >>"$tmp/render"
+  pass=$(((t2 - t1 - (t1 - t0)) / rpass))
+  echo "$pass" >>"$tmp/render"
+  awk -v r="$pass" -v w="$(median <"$tmp/round")" 'BEGIN {print w / r}' >>"$tmp/ratio"
 done
 w=$(median <"$tmp/window") rr=$(median <"$tmp/render")
 awk -v w="$w" -v r="$rr" -v n="$lines" -v k="$(wc -l <"$tmp/window")" -v m="$rounds" 'BEGIN {
-  printf "%d lines: a pass takes %.1f ms in the window (median of %d), %.1f ms in backplot-render (median of %d): %+.1f %%\n",
-    n, w / 1e3, k, r / 1e3, m, (w / r - 1) * 100 }'
+  printf "%d lines: a pass takes %.1f ms in the window (median of %d), %.1f ms in backplot-render (median of %d)\n",
+    n, w / 1e3, k, r / 1e3, m }'
+sort -g "$tmp/ratio" | awk '{v[NR] = $1} END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "window against render, round by round: median %+.1f %%, from %+.1f %% to %+.1f %%\n", (m - 1) * 100, (v[1] - 1) * 100, (v[NR] - 1) * 100 }'
