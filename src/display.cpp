@@ -221,7 +221,13 @@ void drawline(coord x0, coord y0, coord x1, coord y1) {
     if (x0 >= g.ql && x0 <= g.qr && x1 >= g.ql && x1 <= g.qr && y0 >= g.qt && y0 <= g.qb &&
         y1 >= g.qt && y1 <= g.qb) {
         // Both ends inside (never NaN): truncated, they stay inside.
-        insideline((int)x0, (int)y0, (int)x1, (int)y1, (uint8_t)g.colour);
+        const int ix0 = (int)x0, iy0 = (int)y0, ix1 = (int)x1, iy1 = (int)y1;
+        if (ix0 == ix1 && iy0 == iy1) {
+            // A line of one pixel, the most common of all in a dense program.
+            g.fb.px[(std::ptrdiff_t)iy0 * g.fb.w + ix0] = (uint8_t)g.colour;
+            return;
+        }
+        insideline(ix0, iy0, ix1, iy1, (uint8_t)g.colour);
         return;
     }
     const rect c = cliprect();
