@@ -93,7 +93,7 @@ printf '%s' "$fit" | awk '
       printf "  %10d lines: %+.2f ms from the line (%+.1f%%)\n", n[i], (t[i] - f) * 1e3, (t[i] - f) / t[i] * 100
     }
     last = NR
-    printf "target at %d lines: render/wc -l = %.1f (at most 15, aim 8)\n", n[last], t[last] / w[last]
+    printf "at %d lines: render/wc -l = %.1f (the target at 2000000 lines: at most 15, aim for 8)\n", n[last], t[last] / w[last]
   }'
 
 if [ "$micro" = 1 ] && [ -x "$build/bench_micro" ]; then
