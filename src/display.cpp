@@ -76,6 +76,16 @@ void logcoord(std::FILE* t, coord v) {
     std::fprintf(t, "%ld", static_cast<long>(v));
 }
 
+// "lineto X Y" or "moveto X Y" in the call log.
+void logpos(const char* call, coord x, coord y) {
+    std::fputs(call, g.trace);
+    std::fputc(' ', g.trace);
+    logcoord(g.trace, x);
+    std::fputc(' ', g.trace);
+    logcoord(g.trace, y);
+    std::fputc('\n', g.trace);
+}
+
 // The rectangle where pixels may be written, in screen coordinates: the
 // viewport when clipping is on, always inside the screen. Empty when r < l.
 struct rect {
@@ -345,25 +355,13 @@ void outtextxy(int x, int y, const char* text) {
 }
 
 void lineto(coord x, coord y) {
-    if (g.trace) {
-        std::fputs("lineto ", g.trace);
-        logcoord(g.trace, x);
-        std::fputc(' ', g.trace);
-        logcoord(g.trace, y);
-        std::fputc('\n', g.trace);
-    }
+    if (g.trace) logpos("lineto", x, y);
     if (g.up) drawline(g.vl + g.cx, g.vt + g.cy, g.vl + x, g.vt + y);
     g.cx = x, g.cy = y;
 }
 
 void moveto(coord x, coord y) {
-    if (g.trace) {
-        std::fputs("moveto ", g.trace);
-        logcoord(g.trace, x);
-        std::fputc(' ', g.trace);
-        logcoord(g.trace, y);
-        std::fputc('\n', g.trace);
-    }
+    if (g.trace) logpos("moveto", x, y);
     g.cx = x, g.cy = y;
 }
 
