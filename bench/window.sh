@@ -7,20 +7,26 @@
 # and in the runner ((11 passes - 1 pass) / 10); rounds alternate, so both
 # see the same machine load. Prints the medians and the ratios.
 #
-#   bash bench/window.sh [--lines N | --file FILE] [--rounds R]
+#   bash bench/window.sh [--lines N | --file FILE] [--rounds R] [--cpu C]
+#
+# --cpu C runs the runner and the window's drawing thread on processor C
+# only (the X server and the GL threads stay free): on a virtual machine
+# whose processors differ in speed from minute to minute, this compares
+# the two programs on the same one.
 #
 # BENCH_BUILD names a build folder with backplot, backplot-render and gencam
 # (default: build in the tree). Needs Xvfb and xdotool (tools/deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build}
-lines=1000000 rounds=7 npass=5 rpass=10 file=""
+lines=1000000 rounds=7 npass=5 rpass=10 file="" pin=()
 while [ $# -gt 0 ]; do
   case $1 in
     --lines) lines=$2; shift 2 ;;
     --file) file=$(realpath "$2"); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
-    *) echo "usage: bash bench/window.sh [--lines N | --file FILE] [--rounds R]" >&2; exit 2 ;;
+    --cpu) pin=(taskset -c "$2"); shift 2 ;;
+    *) echo "usage: bash bench/window.sh [--lines N | --file FILE] [--rounds R] [--cpu C]" >&2; exit 2 ;;
   esac
 done
 for t in backplot backplot-render gencam; do
@@ -84,6 +90,7 @@ for ((r = 0; r < rounds; r++)); do
   prog=$!
   win=$(timeout 20 xdotool search --sync --name '^backplot - ' | head -1)
   xdotool windowfocus --sync "$win" 2>/dev/null || true
+  [ ${#pin[@]} -gt 0 ] && "${pin[0]}" -p "${pin[2]}" "$prog" >/dev/null  # the main thread only
   idle "$prog" >/dev/null
   : >"$tmp/round"
   for ((i = 0; i < npass; i++)); do
@@ -96,9 +103,9 @@ for ((r = 0; r < rounds; r++)); do
   xdotool key Escape
   wait "$prog" || true
   prog=""
-  t0=$(now); "$build/backplot-render" "$file" >/dev/null; t1=$(now)
+  t0=$(now); "${pin[@]}" "$build/backplot-render" "$file" >/dev/null; t1=$(now)
   keys=$(printf 'x %.0s' $(seq $rpass))
-  "$build/backplot-render" --keys "$keys" "$file" >/dev/null; t2=$(now)
+  "${pin[@]}" "$build/backplot-render" --keys "$keys" "$file" >/dev/null; t2=$(now)
   pass=$(((t2 - t1 - (t1 - t0)) / rpass))
   echo "$pass" >>"$tmp/render"
   awk -v r="$pass" -v w="$(median <"$tmp/round")" 'BEGIN {print w / r}' >>"$tmp/ratio"
