@@ -8,7 +8,7 @@
 set -euo pipefail
 backplot=$(realpath "$1") render=$(realpath "$2") closewindow=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool import compare convert xwininfo; do
+for tool in Xvfb xdotool import compare convert identify; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (tools/deps.sh installs it)"; exit 1; }
 done
 keep=$PWD/window-e2e-failure
@@ -95,7 +95,7 @@ key() { xdotool key --delay 20 "$@"; }
 # 1. The whole key sequence, and ESC at the end.
 run=keys
 start
-read -r w h < <(xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '$1 == "WIDTH" {w=$2} $1 == "HEIGHT" {h=$2} END {print w, h}')
 [ "$w $h" = "1280 960" ] || fail "window is ${w}x$h, expected 1280x960 (640x480 scaled by 2 on a 1280x1024 screen)"
 shows 1
 key t;           shows 2   # a view switch
