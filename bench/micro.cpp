@@ -61,12 +61,14 @@ struct fields {
     std::string text;
     std::vector<std::size_t> starts;
     fields() {
+        // A field's characters, without any axis letter.
+        constexpr auto fieldchars = scan::detail::maketable("0123456789 .,-+", false);
         const std::string& t = prog().text;
         for (std::size_t i = 0; i < t.size(); ++i) {
             char c = t[i];
             if (c != 'X' && c != 'Y' && c != 'Z') continue;
             std::size_t e = i + 1;
-            while (e < t.size() && scan::detail::fieldchars.v[(unsigned char)t[e]]) ++e;
+            while (e < t.size() && fieldchars.v[(unsigned char)t[e]]) ++e;
             starts.push_back(text.size());
             text += 'X';
             text.append(t, i + 1, e - i - 1);

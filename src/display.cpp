@@ -109,12 +109,6 @@ void setquick() {
     g.ql = c.l, g.qt = c.t, g.qr = c.r, g.qb = c.b;
 }
 
-// Pixels of the line from (x0, y0) to (x1, y1), integers, both ends
-// included, limited to the clip rectangle. The pixel of step k along the
-// major axis is offset on the minor axis by floor((2 k minor + major) /
-// (2 major)); the visible steps are found by solving that for the rectangle,
-// so a far end point costs nothing and the visible part is exactly the part
-// of the whole line that lies inside.
 // A line wholly inside the clip rectangle, as nearly every line of a
 // drawing is: the steps of rasterline from k = 0, in plain integers and
 // with nothing to clip.
@@ -140,14 +134,15 @@ inline void insideline(int x0, int y0, int x1, int y1, uint8_t col) {
     }
 }
 
+// Pixels of the line from (x0, y0) to (x1, y1), integers, both ends
+// included, limited to the clip rectangle. The pixel of step k along the
+// major axis is offset on the minor axis by floor((2 k minor + major) /
+// (2 major)); the visible steps are found by solving that for the rectangle,
+// so a far end point costs nothing and the visible part is exactly the part
+// of the whole line that lies inside.
 void rasterline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const rect& c, uint8_t col) {
     if (c.r < c.l || c.b < c.t) return;
     int64_t dx = x1 - x0, dy = y1 - y0;
-    if (x0 >= c.l && x0 <= c.r && x1 >= c.l && x1 <= c.r && y0 >= c.t && y0 <= c.b && y1 >= c.t &&
-        y1 <= c.b) {
-        insideline((int)x0, (int)y0, (int)x1, (int)y1, col);
-        return;
-    }
     bool xmajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     // Work in (major, minor) terms.
     int64_t a0 = xmajor ? x0 : y0, b0 = xmajor ? y0 : x0;

@@ -41,8 +41,9 @@ void begin(reader& r, dos::file* f);
 // false at the end of the file, where an unfinished last line is dropped.
 bool nextline(reader& r);
 
-// Value of the number field of an X word (the X itself continues it): blanks, one sign, digits with at most one point
-// (a comma counts as a point), in double precision and rounded to float.
+// Value of the number field of an X word (the X itself continues it):
+// blanks, one sign, digits with at most one point (a comma counts as a
+// point), in double precision and rounded to float.
 // [p, e) is the field; a field without digits gives 0, negative with a minus.
 float convert(const char* p, const char* e);
 
@@ -59,9 +60,8 @@ constexpr table maketable(const char* set, bool withzero) {
 // 1 for the characters at which a scan step has something to do, and for
 // the line feed, which stops the skipping loop at the line's end.
 inline constexpr table stops = maketable("LCXYZ\n", true);
-// 1 for the characters that continue any number field (not the axis letter).
-inline constexpr table fieldchars = maketable("0123456789 .,-+", false);
-// The same with the axis letter of an X, Y or Z word, which continues its own field.
+// The characters that continue the number field of an X, Y or Z word: digits,
+// blanks, points, commas, signs and the word's own axis letter.
 inline constexpr table restx = maketable("0123456789 .,-+X", false);
 inline constexpr table resty = maketable("0123456789 .,-+Y", false);
 inline constexpr table restz = maketable("0123456789 .,-+Z", false);
