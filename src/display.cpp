@@ -271,6 +271,9 @@ void logline(const char* s) {
 }  // namespace
 
 void setbackend(backend* b) { g.dev = b; }
+void titled(const char* name) {
+    if (g.dev) g.dev->titled(name);
+}
 const framebuffer& screen() { return g.fb; }
 void settrace(std::FILE* log) { g.trace = log; }
 
@@ -561,6 +564,9 @@ void fcloseall() {
 }
 
 void exit(int status) {
+    // The one way out: every exit, whatever its cause, shuts the graphics
+    // down first when they are up, so the device and the log both end whole.
+    if (bgi::g.up) bgi::closegraph();
     if (bgi::g.trace) std::fprintf(bgi::g.trace, "exit %d\n", status);
     std::fflush(stdout);
     fcloseall();

@@ -47,7 +47,9 @@ void moveto(coord x, coord y);
 void clearviewport();
 // Fills the screen with the background; current position to (0, 0).
 void cleardevice();
-// Ends graphics mode; the screen returns to text (every way out).
+// The name of the file the run shows, for a device's own title (entry routine).
+void titled(const char* name);
+// Ends graphics mode; the screen returns to text (dos::exit).
 void closegraph();
 
 // Keyboard: nonzero when a key code waits; never waits itself (plot pass).
@@ -84,7 +86,8 @@ bool feof(const file* s);
 void fclose(file* s);
 // Closes every stream the program opened (failure paths, ESC).
 void fcloseall();
-// Ends the program with status: pending output written, streams closed.
+// Ends the program with status: the graphics shut down when they are up,
+// pending output written, streams closed. Every way out goes through here.
 // Unwinds to the executable's entry point (see backends/backend.h).
 [[noreturn]] void exit(int status);
 

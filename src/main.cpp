@@ -1,98 +1,32 @@
-// main: entry routine and plot pass.
+// main: entry routine and pass loop.
 
 #include "main.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "backends/backend.h"
 #include "display.h"
-#include "hfxyz.h"
-#include "scan.h"
-#include "view.h"
-
-#include <memory>
+#include "keys.h"
+#include "plot.h"
+#include "reading.h"
+#include "readings/letters.h"
 
 namespace {
 
 // The program state, owned by the entry routine for the whole run.
 struct program {
     int16_t graphdriver = 0, graphmode = 0, errcode = 0;
-    float xx = -999, yy = -999, zz = -999;  // current point of the plot passes
-    int16_t ptline = 0;                      // drawing flag
-    int16_t circode = 0;                     // a single C on this line
-    int16_t keypress = 105;                  // 'i': the first pass draws the ISO view
-    float dh = 0, dv = 0;
-    screengeom sg;
-    viewstate vs;
-    char buffer[fnamecap + 80];  // title: room for any name f holds
-    char buffer2[160];           // readout: room for three floats of any size
-    // The plot passes' reader: allocated once per run, emptied by every pass.
-    std::unique_ptr<scan::reader> rd;
+    runfile rf;
+    plotter pl;
+    std::unique_ptr<reading> rd;
+    char buffer[fnamecap + 120];  // title: room for any name the run file holds
 };
-
-// The pixel position of a projected point: truncated toward zero, never
-// wrapped; it stays a double so far points reach the clipper as they are.
-bgi::coord pixel(float v) { return std::trunc((double)v); }
-
-void readout(program& p) {
-    bgi::setviewport(0, 0, p.sg.maxh, 16, 1);
-    bgi::clearviewport();
-    bgi::setcolor(bgi::WHITE);
-    std::snprintf(p.buffer2, sizeof p.buffer2, "X%.3f Y%.3f Z%.3f*", (double)p.xx, (double)p.yy,
-                  (double)p.zz);
-    bgi::outtextxy(0, 0, p.buffer2);
-    bgi::setviewport(0, 0, p.sg.maxh, p.sg.maxv, 1);
-    bgi::getch();
-    bgi::setcolor(bgi::LIGHTGREEN);
-    bgi::moveto(pixel(p.dh), pixel(p.dv));
-}
-
-// One drawing of the file; returns at its end or after a key other than
-// space and ESC, which ends the program itself.
-void plotpass(program& p, dos::file* ff) {
-    if (!p.rd) p.rd.reset(new scan::reader);
-    scan::reader* r = p.rd.get();
-    scan::begin(*r, ff);
-    auto react = [&p](scan::motion m) {
-        switch (m) {
-        case scan::L:
-            // An L after a single C on the same line belongs to a word, not a move.
-            if (p.circode == 0) {
-                p.ptline = 1;
-                bgi::setcolor(bgi::LIGHTGREEN);
-            }
-            break;
-        case scan::C:
-            p.ptline = 1;
-            bgi::setcolor(bgi::LIGHTCYAN);
-            p.circode = 1;
-            break;
-        case scan::CC: p.ptline = 0; break;
-        }
-    };
-    for (;;) {
-        p.circode = 0;  // before the line is read: nextscan scans it too
-        if (!scan::nextscan(*r, p.xx, p.yy, p.zz, react)) return;
-        projpoint(p.xx, p.yy, p.zz, p.sg, p.vs, p.dh, p.dv);
-        if (p.ptline == 1) bgi::lineto(pixel(p.dh), pixel(p.dv));
-        if (bgi::kbhit()) {
-            p.keypress = (int16_t)bgi::getch();
-            if (p.keypress == 27) {
-                bgi::closegraph();
-                dos::fcloseall();
-                dos::exit(0);
-            }
-            if (p.keypress != 32) return;
-            readout(p);
-        }
-    }
-}
 
 void title(program& p) {
     const char* view = nullptr;
-    switch (p.keypress) {
+    switch (p.pl.keypress) {
     case 'i':
     case 'I': view = "ISO"; break;
     case 't':
@@ -103,7 +37,8 @@ void title(program& p) {
     case 'S': view = "SIDE"; break;
     default: return;  // the previous title stays
     }
-    std::snprintf(p.buffer, sizeof p.buffer, "File: %s, %s view (Press space to display coord.)", f, view);
+    std::snprintf(p.buffer, sizeof p.buffer, "File: %s, %s view%s (Press space to display coord.)",
+                  p.rf.name, view, p.rd->titlenote());
 }
 
 int getkey() { return bgi::getch(); }
@@ -115,57 +50,61 @@ void run(program& p, const char* name) {
     dos::printf("Input file name: ");
     if (name) {
         std::size_t n = std::strlen(name);
-        fcut = n > (std::size_t)fnamecap;
-        std::memcpy(f, name, fcut ? (std::size_t)fnamecap : n);
-        f[fcut ? fnamecap : n] = 0;
+        p.rf.cut = n > (std::size_t)fnamecap;
+        std::memcpy(p.rf.name, name, p.rf.cut ? (std::size_t)fnamecap : n);
+        p.rf.name[p.rf.cut ? fnamecap : n] = 0;
     } else {
-        fcut = !dos::scanword(f, sizeof f);
+        p.rf.cut = !dos::scanword(p.rf.name, sizeof p.rf.name);
     }
     dos::printf("Automatic fitting view.....\n");
-    hfxyz();
+    p.rd->measure(p.rf);
+    bgi::titled(p.rf.name);
     bgi::initgraph(&p.graphdriver, &p.graphmode, "c:\\tcc\\bgi");
     p.errcode = bgi::graphresult();
     if (p.errcode != 0) {
         dos::printf("Graphic error: %s\n", bgi::grapherrormsg(p.errcode));
-        dos::fcloseall();
         dos::exit(1);
     }
-    fitview(p.sg, p.vs, bgi::getmaxx(), bgi::getmaxy(), xvmin, xvmax, yvmin, yvmax, zvmin, zvmax);
-    bgi::setviewport(0, 0, p.sg.maxh, p.sg.maxv, 1);
-    while (p.keypress != 27) {
-        dos::file* ff = fcut ? nullptr : dos::fopen(f, "r");
+    p.rd->fit(p.pl, bgi::getmaxx(), bgi::getmaxy());
+    bgi::setviewport(0, 0, p.pl.sg.maxh, p.pl.sg.maxv, 1);
+    while (p.pl.keypress != key::esc) {
+        dos::file* ff = p.rf.cut ? nullptr : dos::fopen(p.rf.name, "r");
         if (!ff) {
-            dos::printf("Can't open file %s\n", f);
-            bgi::closegraph();
-            dos::fcloseall();
+            dos::printf("Can't open file %s\n", p.rf.name);
             dos::exit(1);
         }
         bgi::setcolor(bgi::YELLOW);
         title(p);
         bgi::outtextxy(10, 10, p.buffer);
         bgi::setcolor(bgi::LIGHTGREEN);
-        plotpass(p, ff);
+        p.rd->plot(ff, p.pl);
         bgi::outtextxy(500, 0, "End");
-        p.keypress = (int16_t)bgi::getch();
-        viewcmd(p.keypress, p.vs, getkey);
+        p.pl.keypress = (int16_t)bgi::getch();
+        p.rd->command(p.pl, getkey);
         dos::fclose(ff);
         bgi::cleardevice();
     }
-    bgi::closegraph();
     dos::exit(0);
 }
 
 }  // namespace
 
-int backplot_main(const char* name) {
+int backplot_main(const runoptions& opt) {
     std::unique_ptr<program> p(new program);
     p->buffer[0] = 0;
-    f[0] = 0;
-    fcut = false;
+    p->rd.reset(new letters::lettersreading);
+    int status = 0;
     try {
-        run(*p, name);
+        run(*p, opt.name);
     } catch (const bgi::quit& q) {
-        return q.status;
+        status = q.status;
     }
-    return 0;
+    p->rd->finish();
+    return status;
+}
+
+int backplot_main(const char* name) {
+    runoptions opt;
+    opt.name = name;
+    return backplot_main(opt);
 }

@@ -1,6 +1,6 @@
 // extents_test: the extents pass over small programs: which lines count,
 // which values enter the ranges, and what it prints and how it fails.
-#include "hfxyz.h"
+#include "readings/letters.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,12 @@ protected:
     // Runs the pass over a file of these bytes; printed is what it wrote.
     ranges extents(const std::string& bytes) { return extentsof(write(bytes)); }
     ranges extentsof(const std::string& path) {
-        std::snprintf(f, sizeof f, "%s", path.c_str());
-        fcut = false;
-        xvmin = xvmax = yvmin = yvmax = zvmin = zvmax = 12345;
+        runfile rf;
+        std::snprintf(rf.name, sizeof rf.name, "%s", path.c_str());
         ::testing::internal::CaptureStdout();
-        hfxyz();
+        const ::extents e = letters::hfxyz(rf);
         printed = ::testing::internal::GetCapturedStdout();
-        return {xvmin, xvmax, yvmin, yvmax, zvmin, zvmax};
+        return {e.xmin, e.xmax, e.ymin, e.ymax, e.zmin, e.zmax};
     }
     std::vector<std::string> made;
     std::string printed;
@@ -142,22 +141,22 @@ TEST_F(ExtentsTest, EdgeCaseTable) {
 // Negative zero and zero compare equal, so the comparisons being strict,
 // both extremes keep the negative zero that set them first.
 TEST_F(ExtentsTest, NegativeZeroKeepsItsSignInBothExtremes) {
-    extents("L X-\nL X+0\n");
-    EXPECT_TRUE(std::signbit(xvmin));
-    EXPECT_TRUE(std::signbit(xvmax));
-    extents("L X+0\nL X-\n");
-    EXPECT_FALSE(std::signbit(xvmin));
-    EXPECT_FALSE(std::signbit(xvmax));
+    ranges r = extents("L X-\nL X+0\n");
+    EXPECT_TRUE(std::signbit(r.xmin));
+    EXPECT_TRUE(std::signbit(r.xmax));
+    r = extents("L X+0\nL X-\n");
+    EXPECT_FALSE(std::signbit(r.xmin));
+    EXPECT_FALSE(std::signbit(r.xmax));
 }
 
 TEST_F(ExtentsTest, AFileThatCannotBeOpenedEndsTheProgramWithStatus1) {
     for (std::string name : {::testing::TempDir() + "extents_test_no_such_file.h", ::testing::TempDir()}) {
-        std::snprintf(f, sizeof f, "%s", name.c_str());
-        fcut = false;
+        runfile rf;
+        std::snprintf(rf.name, sizeof rf.name, "%s", name.c_str());
         ::testing::internal::CaptureStdout();
         int status = -1;
         try {
-            hfxyz();
+            letters::hfxyz(rf);
         } catch (const bgi::quit& q) {
             status = q.status;
         }

@@ -57,6 +57,8 @@ public:
     // Console text written while graphics are up (a backend that owns the
     // terminal keeps it for later); default: standard output.
     virtual void console(const char* s, std::size_t n) { std::fwrite(s, 1, n, stdout); }
+    // The name of the file the run shows, before open (a window's title).
+    virtual void titled(const char* name) { (void)name; }
     // A text file was opened (the scripted keyboard counts plot lines from here).
     virtual void opened() {}
     // The program is about to end with this status; returns the status to

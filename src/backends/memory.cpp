@@ -128,7 +128,7 @@ void memoryscreen::waited(keyqueue& q, const framebuffer& fb) {
         std::string path = pngdir_ + name, err;
         if (!writepng(path.c_str(), fb, err)) {
             std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", path.c_str(), err.c_str());
-            throw quit{2};
+            dos::exit(2);
         }
     }
     if (next_ < script_.size()) release(q);

@@ -14,7 +14,6 @@
 
 #include "devices.h"
 #include "display.h"
-#include "hfxyz.h"
 #include "sdlkeys.h"
 
 namespace bgi {
@@ -54,7 +53,7 @@ public:
     int open(int& w, int& h, const char*& msg) override {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: crisp pixels
         const int scale = fitscale(w, h, 0, 0);
-        std::string title = std::string("backplot - ") + f;
+        std::string title = "backplot - " + name_;
         win_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
                                 h * scale, SDL_WINDOW_RESIZABLE);
         if (!win_) return fail(msg, "cannot open a window");
@@ -127,7 +126,10 @@ public:
         resume();
     }
 
+    void titled(const char* name) override { name_ = name; }
+
 private:
+    std::string name_;  // the file shown, for the title
     // The program goes on drawing: the frame budget starts again.
     void resume() {
         lastevents_ = drawing_ = clk::now();

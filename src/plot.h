@@ -1,0 +1,40 @@
+// plot: the plot pass's consumer of moves, shared by the readings. A reading
+// hands it each point reached and each stroke; it projects, draws, polls the
+// keyboard after every line or block and shows the coordinate readout.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "display.h"
+#include "keys.h"
+#include "view.h"
+
+// The pixel position of a projected point: truncated toward zero, never
+// wrapped; it stays a double so far points reach the clipper as they are.
+inline bgi::coord pixel(float v) { return std::trunc((double)v); }
+
+struct plotter {
+    screengeom sg;
+    viewstate vs;
+    float dh = 0, dv = 0;            // the last point projected: kept across passes
+    float x = 0, y = 0, z = 0;       // the model point of the readout
+    long line = -1;                  // the file line of the block just run; -1: not shown
+    int16_t keypress = 'i';          // the key that ended the last pass or the End prompt
+    char buffer2[200];               // readout: room for a line number and three floats of any size
+
+    // The pen reaches (px, py, pz): projected, nothing drawn yet (both readings).
+    void at(float px, float py, float pz) {
+        x = px, y = py, z = pz;
+        projpoint(px, py, pz, sg, vs, dh, dv);
+    }
+    // A stroke from the graphics position to the point last projected (both readings).
+    void stroke() const { bgi::lineto(pixel(dh), pixel(dv)); }
+    // After each line or block: false when a key other than space ends the
+    // pass (it is in keypress); ESC ends the program; space shows the readout.
+    bool poll() { return !bgi::kbhit() || key(); }
+
+private:
+    [[gnu::noinline]] bool key();
+    void readout();
+};

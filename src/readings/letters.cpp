@@ -1,0 +1,76 @@
+// letters: extents pass and plot pass of the letters reading.
+
+#include "readings/letters.h"
+
+#include <memory>
+
+#include "display.h"
+#include "scan.h"
+
+namespace letters {
+
+extents hfxyz(const runfile& rf) {
+    float xx = -999, yy = -999, zz = -999;
+    int16_t rcode = 0;
+    float xmin = 999, xmax = -999, ymin = 999, ymax = -999, zmin = 999, zmax5 = -999;
+    dos::file* fff = rf.cut ? nullptr : dos::fopen(rf.name, "r");
+    if (!fff) {
+        dos::printf("Can't open file %s\n", rf.name);
+        dos::exit(1);
+    }
+    dos::printf("Processing.....\n");
+    std::unique_ptr<scan::reader> r(new scan::reader);  // buffers left uninitialised: the reader fills them
+    scan::begin(*r, fff);
+    auto react = [&](scan::motion m) { rcode = m == scan::CC ? 0 : 1; };
+    while (scan::nextscan(*r, xx, yy, zz, react)) {
+        if (rcode == 1) {
+            // -999 marks a coordinate not set yet; it is kept out of the minima.
+            if (zz > zmax5) zmax5 = zz;
+            if (zz < zmin && (double)zz != -999.0) zmin = zz;
+            if (xx > xmax) xmax = xx;
+            if (xx < xmin && (double)xx != -999.0) xmin = xx;
+            if (yy > ymax) ymax = yy;
+            if (yy < ymin && (double)yy != -999.0) ymin = yy;
+        }
+    }
+    dos::fclose(fff);
+    return extents{xmin, xmax, ymin, ymax, zmin, zmax5};
+}
+
+void lettersreading::fit(plotter& pl, int16_t maxx, int16_t maxy) {
+    fitview(pl.sg, pl.vs, maxx, maxy, ext_.xmin, ext_.xmax, ext_.ymin, ext_.ymax, ext_.zmin, ext_.zmax);
+}
+
+void lettersreading::plot(dos::file* ff, plotter& pl) {
+    if (!rd_) rd_.reset(new scan::reader);
+    scan::reader* r = rd_.get();
+    scan::begin(*r, ff);
+    auto react = [this](scan::motion m) {
+        switch (m) {
+        case scan::L:
+            // An L after a single C on the same line belongs to a word, not a move.
+            if (circode == 0) {
+                ptline = 1;
+                bgi::setcolor(bgi::LIGHTGREEN);
+            }
+            break;
+        case scan::C:
+            ptline = 1;
+            bgi::setcolor(bgi::LIGHTCYAN);
+            circode = 1;
+            break;
+        case scan::CC: ptline = 0; break;
+        }
+    };
+    for (;;) {
+        circode = 0;  // before the line is read: nextscan scans it too
+        if (!scan::nextscan(*r, xx, yy, zz, react)) return;
+        pl.at(xx, yy, zz);
+        if (ptline == 1) pl.stroke();
+        if (!pl.poll()) return;
+    }
+}
+
+void lettersreading::command(plotter& pl, int (*getkey)()) { viewcmd(pl.keypress, pl.vs, getkey); }
+
+}  // namespace letters

@@ -1,0 +1,32 @@
+// run: the state one run of the program shares between its passes, handed
+// to them as values: the file name as typed and the extents the first pass
+// measured.
+#pragma once
+
+#include <cstdint>
+
+// Longer than any path the system takes, so a typed name is used whole.
+constexpr int fnamecap = 8192;
+
+// The file name as typed, read by the extents pass, every pass and the title.
+struct runfile {
+    char name[fnamecap + 1] = {};
+    // The typed name was longer than name holds: it names no file we could
+    // open, and name, which holds only its start, must not be opened in its place.
+    bool cut = false;
+};
+
+// The X, Y and Z range of a program's motion as the letters reading's
+// extents pass leaves it; an axis that never got a value keeps min 999 above
+// max -999.
+struct extents {
+    float xmin = 999, xmax = -999, ymin = 999, ymax = -999, zmin = 999, zmax = -999;
+};
+
+// What the command line chose (the executables fill it in).
+struct runoptions {
+    const char* name = nullptr;   // null: read the name at the prompt
+    bool geometry = false;        // the geometry reading instead of the letters reading
+    const char* moves = nullptr;  // geometry reading: write the tool path here
+    bool check = false;           // geometry reading: diagnostics and summary only, no graphics
+};
