@@ -21,7 +21,9 @@
 namespace {
 
 const char usage[] =
-    "usage: backplot-render [--keys KEYS] [--png DIR] [--trace FILE] [--size WxH] [--] FILE\n"
+    "usage: backplot-render [--geometry [--moves OUT]] [--keys KEYS] [--png DIR] [--trace FILE]\n"
+    "                       [--size WxH] [--] FILE\n"
+    "       backplot-render --geometry --check FILE\n"
     "       backplot-render --help | --version\n";
 
 const char help[] =
@@ -40,6 +42,13 @@ const char help[] =
     "  --png DIR     write the screen at every wait as DIR/wait-001.png, ...\n"
     "  --trace FILE  log every graphics, key and exit call, one line each\n"
     "  --size WxH    screen size in pixels (default 640x480, 32x17 to 8192x8192)\n"
+    "  --geometry    the geometry reading: draws what the machine would cut (real\n"
+    "                arcs, helices, polar moves, rounding, rapids apart); without\n"
+    "                it, the letters reading\n"
+    "  --moves OUT   geometry reading: write the whole tool path to OUT as a table\n"
+    "  --check       geometry reading: read only, draw nothing; diagnostics on\n"
+    "                standard error, a summary on standard output; status 0 no\n"
+    "                error, 3 an error, 1 the file cannot be read\n"
     "  --            end of the options, for a FILE that begins with -\n"
     "\n"
     "Exit status 2: a usage error, or a picture or log that could not be written.\n"
@@ -73,6 +82,8 @@ int main(int argc, char** argv) {
     int w = 640, h = 480;
     std::vector<const char*> files;
     bool options = true;
+    bool geometry = false, check = false;
+    const char* moves = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (options && a == "--") {
@@ -95,7 +106,12 @@ int main(int argc, char** argv) {
                 std::printf("backplot-render %s\n", BACKPLOT_VERSION);
                 return 0;
             }
-            if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size")
+            if ((name == "--geometry" || name == "--check") && !inlinevalue) {
+                (name == "--geometry" ? geometry : check) = true;
+                continue;
+            }
+            if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size" &&
+                name != "--moves")
                 return usageerror("unknown option '" + a + "'");
             if (!inlinevalue) {
                 if (i + 1 >= argc) return usageerror("option '" + name + "' needs a value");
@@ -104,6 +120,7 @@ int main(int argc, char** argv) {
             if (name == "--keys") keys = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (name == "--png") pngdir = value;
             else if (name == "--trace") tracepath = argv[i] + (inlinevalue ? name.size() + 1 : 0);
+            else if (name == "--moves") moves = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (!parsesize(value.c_str(), w, h)) return usageerror("bad size '" + value + "'");
             if (name == "--png" && value.empty()) return usageerror("--png needs a directory");
             continue;
@@ -111,6 +128,15 @@ int main(int argc, char** argv) {
         files.push_back(argv[i]);
     }
     if (files.size() != 1) return usageerror(files.empty() ? "no FILE given" : "more than one FILE given");
+    if (moves && !geometry) return usageerror("--moves needs --geometry");
+    if (moves && !*moves) return usageerror("--moves needs a file name");
+    if (check && !geometry) return usageerror("--check needs --geometry");
+    runoptions opt;
+    opt.name = files[0];
+    opt.geometry = geometry;
+    opt.moves = moves;
+    opt.check = check;
+    if (check) return backplot_main(opt);
     std::vector<bgi::keytoken> script;
     std::string err;
     if (!bgi::parsekeys(keys, script, err)) return usageerror(err);
@@ -135,7 +161,7 @@ int main(int argc, char** argv) {
     bgi::memoryscreen screen(w, h, std::move(script), pngdir);
     bgi::setbackend(&screen);
     bgi::settrace(trace);
-    int status = backplot_main(files[0]);
+    int status = backplot_main(opt);
     bgi::settrace(nullptr);
     if (trace) {
         bool bad = std::ferror(trace) != 0;

@@ -549,6 +549,21 @@ int getc(file* s) {
 
 bool feof(const file* s) { return s->eof; }
 
+bool mark(file* s, filemark& m) {
+    const long long at = ftello(s->fp);
+    if (at < 0) return false;
+    m = filemark{at, s->pendpos, s->eof, s->ended};
+    return true;
+}
+
+void restore(file* s, const filemark& m) {
+    std::clearerr(s->fp);
+    fseeko(s->fp, (off_t)m.raw, SEEK_SET);
+    s->pendpos = m.pendpos;
+    s->eof = m.eof;
+    s->ended = m.ended;
+}
+
 void fclose(file* s) {
     if (!s) return;
     int slot = (int)(s - files);

@@ -17,7 +17,15 @@ namespace bgi {
 using coord = double;
 
 // Palette indices the program uses.
-enum colour : int { BLACK = 0, LIGHTGREEN = 10, LIGHTCYAN = 11, YELLOW = 14, WHITE = 15 };
+enum colour : int {
+    BLACK = 0,
+    DARKGRAY = 8,
+    LIGHTGREEN = 10,
+    LIGHTCYAN = 11,
+    LIGHTRED = 12,
+    YELLOW = 14,
+    WHITE = 15
+};
 
 // Graphics start: picks the installed backend's screen, clears it and resets
 // every setting. Called once by the entry routine. The driver directory is
@@ -82,6 +90,17 @@ std::size_t readtext(file* s, char* buf, std::size_t n);
 int getc(file* s);
 // True from the first read that found nothing.
 bool feof(const file* s);
+// Where a stream stands, to come back to after reading ahead.
+struct filemark {
+    long long raw = 0;
+    std::size_t pendpos = 0;
+    bool eof = false, ended = false;
+};
+// Takes the stream's place; false when it cannot go back there (a pipe)
+// (the geometry reading's look-ahead).
+bool mark(file* s, filemark& m);
+// Goes back to a place mark took: the next read continues from there.
+void restore(file* s, const filemark& m);
 // Closes one stream (extents pass, end of every pass).
 void fclose(file* s);
 // Closes every stream the program opened (failure paths, ESC).

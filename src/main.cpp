@@ -11,6 +11,7 @@
 #include "keys.h"
 #include "plot.h"
 #include "reading.h"
+#include "readings/geometry.h"
 #include "readings/letters.h"
 
 namespace {
@@ -92,7 +93,9 @@ void run(program& p, const char* name) {
 int backplot_main(const runoptions& opt) {
     std::unique_ptr<program> p(new program);
     p->buffer[0] = 0;
-    p->rd.reset(new letters::lettersreading);
+    if (opt.check) return geom::check(opt.name ? opt.name : "");
+    if (opt.geometry) p->rd.reset(new geom::geometryreading(opt.moves));
+    else p->rd.reset(new letters::lettersreading);
     int status = 0;
     try {
         run(*p, opt.name);

@@ -121,14 +121,27 @@ void collect(reader& r, const char* p, std::size_t len) {
 }
 }  // namespace
 
+// The end of the file: an unfinished last line is handed over only to a
+// reader that keeps it (the geometry reading), with a line feed added.
+static bool lastpart(reader& r) {
+    if (!r.keeplast || (r.i == 0 && !r.skipping)) return false;
+    r.b[r.i++] = '\n';
+    r.b[r.i] = 0;
+    r.line = r.b;
+    r.n = r.i;
+    r.i = 0;
+    r.skipping = false;
+    return true;
+}
+
 bool nextline(reader& r) {
     r.i = 0;
     r.skipping = false;
     for (;;) {
         if (r.pos == r.end) {
-            if (dos::feof(r.f)) return false;
+            if (!r.f || dos::feof(r.f)) return lastpart(r);  // no file: only what the block holds
             std::size_t got = dos::readtext(r.f, r.blk, reader::blocksize);
-            if (got == 0) return false;  // an unfinished last line is dropped
+            if (got == 0) return lastpart(r);  // an unfinished last line is dropped
             r.pos = 0;
             r.end = got;
             r.whole = got;

@@ -31,6 +31,7 @@ struct reader {
     char* line = nullptr;          // the line handed over: line[n - 1] is its line feed
     std::size_t n = 0;
     std::size_t whole = 0;         // blk[0, whole) ends with a line feed: its lines are whole
+    bool keeplast = false;         // hand over an unfinished last line too (not reset by begin)
     char blk[blocksize + 1];
     char b[linemax + 2];           // a line that crosses a block edge or is cut
 };
@@ -38,7 +39,8 @@ struct reader {
 // Starts a pass on an open file with an empty line buffer (both passes).
 void begin(reader& r, dos::file* f);
 // Collects the next whole line, ended by its line feed, into r.line / r.n;
-// false at the end of the file, where an unfinished last line is dropped.
+// false at the end of the file, where an unfinished last line is dropped
+// unless r.keeplast.
 bool nextline(reader& r);
 
 // Value of the number field of an X word (the X itself continues it):

@@ -1,0 +1,397 @@
+// geometry: the passes of the geometry reading and their consumers of moves.
+
+#include "readings/geometry.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "display.h"
+#include "readings/geometry/block.h"
+#include "readings/geometry/blocks.h"
+#include "readings/geometry/diag.h"
+#include "readings/geometry/machine.h"
+#include "readings/geometry/moves.h"
+#include "scan.h"
+
+namespace geom {
+
+// Reads ahead for the values of axes that have none yet: from the block
+// after the one running to the first absolute word of each, without
+// disturbing the pass (the stream goes back to where it was). Answers are
+// kept per block, so later passes do not read ahead again.
+class lookahead final : public resolver {
+public:
+    lookahead() : rd_(new scan::reader), br_(new blockreader) { rd_->keeplast = true; }
+    void at(scan::reader* main, dos::file* f, long ordinal) { main_ = main, f_ = f, ordinal_ = ordinal; }
+    void forget() {
+        for (slot& s : cache_) s.ordinal = -1;
+    }
+    uint8_t resolve(uint8_t want, double out[3]) override {
+        slot& c = cache_[(std::size_t)ordinal_ % ncache];
+        if (c.ordinal == ordinal_ && c.want == want) {
+            for (int a = 0; a < 3; ++a) out[a] = c.v[a];
+            return c.got;
+        }
+        dos::filemark m;
+        const bool back = f_ && dos::mark(f_, m);
+        scan::begin(*rd_, back ? f_ : nullptr);
+        // What the pass's reader holds unread comes first.
+        const std::size_t n = main_->end - main_->pos;
+        std::memcpy(rd_->blk, main_->blk + main_->pos, n);
+        rd_->pos = 0, rd_->end = n;
+        br_->start(*rd_);
+        uint8_t got = 0;
+        block b;
+        while (got != want && br_->next()) {
+            parse(br_->p, br_->e, b);
+            if (b.type == btype::end || hasm(b, 2) || hasm(b, 30)) break;
+            if (hasm(b, 91) || hasm(b, 92)) continue;
+            switch (b.type) {
+            case btype::L:
+            case btype::C:
+            case btype::CR:
+            case btype::CT:
+            case btype::APPR:
+            case btype::DEP:
+                for (int a = 0; a < 3; ++a)
+                    if ((want & ~got & (1 << a)) && (b.abs & (1 << a))) out[a] = b.ax[a], got |= (uint8_t)(1 << a);
+                break;
+            default: break;
+            }
+        }
+        if (back) dos::restore(f_, m);
+        c.ordinal = ordinal_, c.want = want, c.got = got;
+        for (int a = 0; a < 3; ++a) c.v[a] = out[a];
+        return got;
+    }
+
+private:
+    static constexpr std::size_t ncache = 256;
+    struct slot {
+        long ordinal = -1;
+        uint8_t want = 0, got = 0;
+        double v[3] = {0, 0, 0};
+    };
+    std::unique_ptr<scan::reader> rd_;
+    std::unique_ptr<blockreader> br_;
+    scan::reader* main_ = nullptr;
+    dos::file* f_ = nullptr;
+    long ordinal_ = 0;
+    slot cache_[ncache];
+};
+
+namespace {
+
+// Numbers of the moves table and the summary: 4 decimals, never -0.0000.
+const char* fmt4(double v, char* buf) {
+    std::snprintf(buf, 48, "%.4f", v);
+    if (std::strcmp(buf, "-0.0000") == 0) std::strcpy(buf, "0.0000");
+    return buf;
+}
+
+// The extents of a move: its ends, and an arc's bulges at each quarter turn it passes.
+void extentof(const move& m, bounds& b) {
+    b.add(m.from, m.fit);
+    b.add(m.to, m.fit);
+    if (m.kind != mkind::arc || m.sweep == 0) return;
+    const double s = m.sweep;
+    const double first = s > 0 ? std::ceil(m.a0 / 90.0) * 90.0 : std::floor(m.a0 / 90.0) * 90.0;
+    for (int k = 0; k < 64; ++k) {
+        const double a = first + (s > 0 ? 90.0 : -90.0) * k;
+        const double t = (a - m.a0) / s;
+        if (t > 1) break;
+        if (t < 0) continue;
+        double p[3];
+        pointat(m, t, p);
+        b.add(p, m.fit);
+    }
+}
+
+// The extents pass: moves and the blank; with a moves table, each move as a row.
+class extentsink final : public movesink {
+public:
+    extentsink(bounds& b, std::FILE* table) : b_(b), table_(table) {}
+    void onmove(const move& m) override {
+        extentof(m, b_);
+        if (!table_) return;
+        char x[48], y[48], z[48];
+        if (m.kind != mkind::arc) {
+            std::fprintf(table_, "%ld\t%s\t%s\t%s\t%s\n", m.line, m.kind == mkind::rapid ? "rapid" : "feed",
+                         fmt4(m.to[0], x), fmt4(m.to[1], y), fmt4(m.to[2], z));
+        } else {
+            char cx[48], cy[48], cz[48], sw[48];
+            std::fprintf(table_, "%ld\tarc\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", m.line, fmt4(m.to[0], x),
+                         fmt4(m.to[1], y), fmt4(m.to[2], z), fmt4(m.c[0], cx), fmt4(m.c[1], cy),
+                         fmt4(m.c[2], cz), fmt4(m.sweep, sw));
+        }
+    }
+    void onbox(const double lo[3], const double hi[3]) override {
+        b_.add(lo, 7);
+        b_.add(hi, 7);
+    }
+
+private:
+    bounds& b_;
+    std::FILE* table_;
+};
+
+// The plot pass: each move projected and drawn, arcs as chords within half
+// a pixel of the arc at the current scale, at most 1,000 per turn.
+class plotsink final : public movesink {
+public:
+    explicit plotsink(plotter& pl) : pl_(pl) {}
+    void onmove(const move& m) override {
+        if (!pen_ || m.from[0] != last_[0] || m.from[1] != last_[1] || m.from[2] != last_[2]) {
+            pl_.at((float)m.from[0], (float)m.from[1], (float)m.from[2]);
+            bgi::moveto(pixel(pl_.dh), pixel(pl_.dv));
+            pen_ = true;
+        }
+        bgi::setcolor(m.kind == mkind::rapid ? bgi::LIGHTRED : m.kind == mkind::arc ? bgi::LIGHTCYAN
+                                                                                      : bgi::LIGHTGREEN);
+        if (m.kind == mkind::arc) {
+            const double scale = std::fmax(std::fabs((double)pl_.vs.scf), std::fabs((double)pl_.vs.scfzz));
+            const double rpx = std::fmax(m.r0, m.r1) * scale;
+            const double turn = std::fabs(m.sweep) / 360.0;
+            double n = 1000.0 * turn;
+            if (rpx > 0.5) {
+                const double step = 2 * std::acos(1 - 0.5 / rpx);  // radians per chord within half a pixel
+                n = std::fmin(n, std::ceil(std::fabs(m.sweep) * (M_PI / 180.0) / step));
+            } else {
+                n = 1;
+            }
+            const long segs = n < 1 ? 1 : (long)std::ceil(n);
+            double p[3];
+            for (long i = 1; i <= segs; ++i) {
+                pointat(m, (double)i / segs, p);
+                pl_.at((float)p[0], (float)p[1], (float)p[2]);
+                pl_.stroke();
+            }
+        } else {
+            pl_.at((float)m.to[0], (float)m.to[1], (float)m.to[2]);
+            pl_.stroke();
+        }
+        last_[0] = m.to[0], last_[1] = m.to[1], last_[2] = m.to[2];
+    }
+    void onbox(const double lo[3], const double hi[3]) override {
+        bgi::setcolor(bgi::DARKGRAY);
+        auto corner = [&](int k, float& x, float& y, float& z) {
+            x = (float)((k & 1) ? hi[0] : lo[0]);
+            y = (float)((k & 2) ? hi[1] : lo[1]);
+            z = (float)((k & 4) ? hi[2] : lo[2]);
+        };
+        for (int a = 0; a < 8; ++a)
+            for (int bit = 1; bit < 8; bit <<= 1) {
+                if (a & bit) continue;
+                float x, y, z;
+                corner(a, x, y, z);
+                pl_.at(x, y, z);
+                bgi::moveto(pixel(pl_.dh), pixel(pl_.dv));
+                corner(a | bit, x, y, z);
+                pl_.at(x, y, z);
+                pl_.stroke();
+            }
+        pen_ = false;  // the next move starts from its own point
+    }
+    bool onblock(long line) override {
+        pl_.line = line;
+        return pl_.poll();
+    }
+
+private:
+    plotter& pl_;
+    bool pen_ = false;
+    double last_[3] = {0, 0, 0};
+};
+
+// --check: counts and sums.
+class checksink final : public movesink {
+public:
+    explicit checksink(bool inch) : inch_(inch) {}
+    void onmove(const move& m) override {
+        ++moves;
+        extentof(m, b);
+        const double l = length(m);
+        const bool rapid = m.kind == mkind::rapid || m.rapid;
+        if (rapid) {
+            rapidlen += l;
+        } else {
+            feedlen += l;
+            // INCH feeds are in 0.1 inch per minute.
+            const double f = inch_ ? m.feed / 10.0 : m.feed;
+            if (f > 0) minutes += l / f;
+        }
+    }
+    bounds b;
+    long moves = 0;
+    double feedlen = 0, rapidlen = 0, minutes = 0;
+    bool inch_;
+};
+
+// One pass over the open file: its blocks run on the machine, the moves go
+// to s, which may stop the pass after any block. blocks counts them all.
+bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead, diagnostics& diag,
+             dos::file* ff, movesink& s, long& blocks) {
+    scan::begin(rd, ff);
+    br.start(rd);
+    mach.start();
+    block b;
+    blocks = 0;
+    while (br.next()) {
+        if (!mach.ended()) {
+            parse(br.p, br.e, b);
+            if (br.cut) diag.warning(br.line, "block longer than 65536 characters: the rest is not read");
+            ahead.at(&rd, ff, blocks);
+            mach.run(b, br.line, s, ahead);
+        }
+        ++blocks;
+        if (!s.onblock(br.line)) return false;
+    }
+    mach.finish(s);
+    return true;
+}
+
+}  // namespace
+
+geometryreading::geometryreading(const char* moves)
+    : movespath_(moves),
+      diag_(new diagnostics),
+      mach_(new machine(*diag_)),
+      rd_(new scan::reader),
+      br_(new blockreader),
+      ahead_(new lookahead) {
+    rd_->keeplast = true;
+}
+
+geometryreading::~geometryreading() = default;
+
+bool geometryreading::pass(dos::file* ff, movesink& s) {
+    long blocks = 0;
+    return runpass(*rd_, *br_, *mach_, *ahead_, *diag_, ff, s, blocks);
+}
+
+void geometryreading::measure(const runfile& rf) {
+    name_ = rf.name;
+    dos::file* ff = rf.cut ? nullptr : dos::fopen(rf.name, "r");
+    if (!ff) {
+        dos::printf("Can't open file %s\n", rf.name);
+        dos::exit(1);
+    }
+    dos::printf("Processing.....\n");
+    std::FILE* table = nullptr;
+    if (movespath_) {
+        table = std::fopen(movespath_, "w");
+        if (!table) {
+            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", movespath_, std::strerror(errno));
+            dos::exit(2);
+        }
+        std::fputs("# backplot moves\n", table);
+    }
+    extentsink es(fitb_, table);
+    ahead_->forget();
+    diag_->on = true;
+    pass(ff, es);
+    diag_->on = false;
+    dos::fclose(ff);
+    if (table) {
+        const bool bad = std::ferror(table) != 0;
+        if (std::fclose(table) != 0 || bad) {
+            std::fprintf(stderr, "backplot-render: cannot write %s\n", movespath_);
+            dos::exit(2);
+        }
+    }
+    const std::size_t e = diag_->errors(), w = diag_->warnings();
+    char* p = note_;
+    const char* end = note_ + sizeof note_;
+    if (e) p += std::snprintf(p, (std::size_t)(end - p), ", %zu error%s", e, e == 1 ? "" : "s");
+    if (w) std::snprintf(p, (std::size_t)(end - p), ", %zu warning%s", w, w == 1 ? "" : "s");
+}
+
+void geometryreading::fit(plotter& pl, int16_t maxx, int16_t maxy) {
+    float lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = fitb_.set[a] ? (float)fitb_.lo[a] : 0.0f;
+        hi[a] = fitb_.set[a] ? (float)fitb_.hi[a] : 0.0f;
+    }
+    fitview(pl.sg, pl.vs, maxx, maxy, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    pl.keypress = 'i';
+}
+
+// TOP (view 1), FRONT (2) and SIDE (3) fitted to the path: the two axes the
+// view shows fill the screen with the fit's 10 % margin.
+void geometryreading::fitplane(plotter& pl, int view) {
+    const int h = view == 3 ? 1 : 0, v = view == 1 ? 1 : 2;
+    auto half = [&](int a) { return fitb_.set[a] ? (fitb_.hi[a] - fitb_.lo[a]) / 2 : 0.0; };
+    const double hh = half(h), hv = half(v);
+    double s = pl.vs.scf0;
+    if (hh > 0 || hv > 0) {
+        const double sh = hh > 0 ? pl.sg.resh / hh : 1e300, sv = hv > 0 ? pl.sg.resv / hv : 1e300;
+        s = 0.9 * std::fmin(sh, sv);
+    }
+    pl.vs.scf = (float)s;
+    pl.vs.scfzz = view == 1 ? 0.0f : (float)s;
+}
+
+void geometryreading::command(plotter& pl, int (*getkey)()) {
+    viewcmd(pl.keypress, pl.vs, getkey);
+    switch (pl.keypress) {
+    case 't':
+    case 'T': fitplane(pl, 1); break;
+    case 'f':
+    case 'F': fitplane(pl, 2); break;
+    case 's':
+    case 'S': fitplane(pl, 3); break;
+    default: break;
+    }
+}
+
+void geometryreading::plot(dos::file* ff, plotter& pl) {
+    plotsink ps(pl);
+    pass(ff, ps);
+    pl.line = -1;
+}
+
+void geometryreading::finish() { diag_->print(stderr, name_); }
+
+int check(const char* name) {
+    dos::file* ff = dos::fopen(name, "r");
+    if (!ff) {
+        std::fprintf(stderr, "%s: error: cannot open the file\n", name);
+        return 1;
+    }
+    diagnostics diag;
+    machine mach(diag);
+    std::unique_ptr<scan::reader> rd(new scan::reader);
+    rd->keeplast = true;
+    std::unique_ptr<blockreader> br(new blockreader);
+    std::unique_ptr<lookahead> ahead(new lookahead);
+    // The units are known once BEGIN PGM has run; the sums take them as the moves come.
+    struct unitsink final : public movesink {
+        checksink c{false};
+        const machine* m = nullptr;
+        void onmove(const move& mv) override {
+            c.inch_ = m->inch();
+            c.onmove(mv);
+        }
+    } us;
+    us.m = &mach;
+    checksink* cs = &us.c;
+    long blocks = 0;
+    runpass(*rd, *br, mach, *ahead, diag, ff, us, blocks);
+    dos::fclose(ff);
+    diag.print(stderr, name);
+    const char* unit = mach.inch() ? "in" : "mm";
+    char a[48], c[48];
+    std::printf("blocks: %ld\nmoves: %ld\n", blocks, cs->moves);
+    for (int ax = 0; ax < 3; ++ax) {
+        if (cs->b.set[ax]) std::printf("%c: %s .. %s\n", "XYZ"[ax], fmt4(cs->b.lo[ax], a), fmt4(cs->b.hi[ax], c));
+        else std::printf("%c: -\n", "XYZ"[ax]);
+    }
+    std::printf("feed path: %s %s\n", fmt4(cs->feedlen, a), unit);
+    std::printf("rapid path: %s %s\n", fmt4(cs->rapidlen, a), unit);
+    std::printf("machining time: %s min\n", fmt4(cs->minutes, a));
+    std::fflush(stdout);
+    return diag.errors() ? 3 : 0;
+}
+
+}  // namespace geom

@@ -1,0 +1,81 @@
+// block: the block parser of the geometry reading. Turns the text of one
+// block (a line with its `~` continuation lines, comments already cut) into
+// its type and its words. It knows nothing of modal state: what a word means
+// for the tool is the machine's business (machine.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace geom {
+
+enum class btype : uint8_t {
+    empty,     // nothing but a block number
+    comment,   // a `*` block
+    begin,     // BEGIN PGM
+    end,       // END PGM
+    blkform,   // BLK FORM 0.1 / 0.2
+    toolcall,  // TOOL CALL
+    L, C, CC, CR, CT, LP, CP, RND, CHF, APPR, DEP,
+    mfunc,     // a block of M functions (and F, S) only
+    stop,      // STOP
+    cycle,     // CYCL DEF, CYCL CALL
+    label,     // LBL
+    call,      // CALL LBL / CALL PGM
+    fn,        // FN
+    qparam,    // Q1 = ..., QL, QR
+    fk,        // FPOL, FL, FC, FLT, FCT, FSELECT, RND? no: free contour blocks
+    plane,     // PLANE
+    other,     // anything else the reading does not draw (TOOL DEF, TCH PROBE, FUNCTION, ...)
+};
+
+// APPR and DEP forms.
+enum class approach : uint8_t { none, LT, LN, CT, LCT };
+
+// The words of one block. Axis words by index 0 X, 1 Y, 2 Z.
+struct block {
+    btype type = btype::empty;
+    approach form = approach::none;
+    bool polar = false;           // APPR/DEP PLT, PLN, PCT, PLCT: the point in PR/PA
+    uint8_t abs = 0, inc = 0;     // bit a: an absolute / incremental word for axis a
+    double ax[3] = {0, 0, 0};     // absolute values
+    double iax[3] = {0, 0, 0};    // incremental values
+    bool pr = false, ipr = false, pa = false, ipa = false;
+    double prv = 0, pav = 0;      // PR or IPR, PA or IPA
+    bool hasr = false;            // R with a number (CR, RND, APPR/DEP arcs)
+    double r = 0;
+    int8_t dr = 0;                // DR+ 1, DR- -1, none 0
+    int8_t comp = -1;             // radius compensation: -1 none, 0 R0, 1 RL, 2 RR, 3 R+, 4 R-
+    bool hasf = false, fmax = false, fauto = false;
+    double f = 0;
+    bool rotary = false;          // an A, B or C word
+    bool qword = false;           // a word whose value is a Q parameter
+    bool hascca = false, haslen = false;
+    double cca = 0, len = 0;
+    bool hasnum = false;          // the first bare number (BLK FORM 0.1, TOOL CALL 5, CHF 5)
+    double num = 0;
+    int8_t toolaxis = -1;         // TOOL CALL and BLK FORM 0.1: the axis letter after the number
+    bool hastoolf = false;
+    double toolf = 0;             // TOOL CALL F
+    bool inch = false;            // BEGIN PGM ... INCH
+    uint8_t nm = 0;               // M functions, at most four kept
+    int16_t m[4] = {0, 0, 0, 0};
+    bool cut = false;             // the block was longer than the assembly buffer holds
+};
+
+// True when the block holds M function m.
+inline bool hasm(const block& b, int m) {
+    for (int i = 0; i < b.nm; ++i)
+        if (b.m[i] == m) return true;
+    return false;
+}
+
+// Parses the block text [p, e) (no line feed, comments cut) into b (machine, look-ahead).
+void parse(const char* p, const char* e, block& b);
+
+// The content of one line for the block assembler: [p, end) without the
+// comment and the continuation mark; cont true when the line ends in `~`.
+// p..e is the line without its line feed (block reader).
+const char* content(const char* p, const char* e, bool& cont);
+
+}  // namespace geom

@@ -1,0 +1,32 @@
+// blocks: the block reader of the geometry reading. Joins the lines the
+// shared reader hands over (scan::nextline) into blocks: a line whose last
+// non-blank character is `~` continues on the next; `;` comments are cut.
+// Blank lines are no blocks. Fixed buffer, no allocation per line.
+#pragma once
+
+#include <cstddef>
+
+#include "scan.h"
+
+namespace geom {
+
+struct blockreader {
+    // A block longer than this is cut there: the rest of it is skipped.
+    static constexpr std::size_t cap = 64 * 1024;
+    scan::reader* r = nullptr;
+    long lineno = 0;        // lines read so far
+    long line = 0;          // the first line of the block just read
+    const char* p = nullptr;  // the block's text, comments and continuation marks cut
+    const char* e = nullptr;
+    bool cut = false;       // the block did not fit into buf
+    char buf[cap];
+
+    // Starts on a reader that begin() prepared; lines counted from base.
+    void start(scan::reader& rd, long base = 0) {
+        r = &rd, lineno = base, line = 0, p = e = nullptr, cut = false;
+    }
+    // The next block; false at the end of the file (geometry passes, look-ahead).
+    bool next();
+};
+
+}  // namespace geom

@@ -1,0 +1,30 @@
+// diag: diagnostics of the geometry reading.
+
+#include "readings/geometry/diag.h"
+
+#include <cstring>
+
+namespace geom {
+
+void diagnostics::add(long line, bool error, const char* text) {
+    if (!on) return;
+    // FNV-1a over the line and the text: the same diagnostic at the same line.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+    for (int i = 0; i < 8; ++i) mix((unsigned char)((uint64_t)line >> (8 * i)));
+    for (const char* p = text; *p; ++p) mix((unsigned char)*p);
+    if (seen_.size() < remembered) {
+        if (!seen_.insert(h).second) return;
+    }
+    (error ? errors_ : warnings_)++;
+    if (list_.size() < listed) list_.push_back(entry{line, error, text});
+    else ++rest_;
+}
+
+void diagnostics::print(std::FILE* out, const char* file) const {
+    for (const entry& e : list_)
+        std::fprintf(out, "%s:%ld: %s: %s\n", file, e.line, e.error ? "error" : "warning", e.text.c_str());
+    if (rest_) std::fprintf(out, "%s: %zu more diagnostics not listed\n", file, rest_);
+}
+
+}  // namespace geom

@@ -1,0 +1,95 @@
+// machine: the modal state of the geometry reading and its motion output.
+// Runs one parsed block at a time (block.h) against the state it keeps
+// (position, planes, circle centre, feed, radius compensation, the element
+// before) and hands the moves the block makes to a sink (moves.h). Rounding,
+// chamfers and approaches need the element after them: one element is held
+// back until the next arrives.
+#pragma once
+
+#include <cstdint>
+
+#include "readings/geometry/block.h"
+#include "readings/geometry/diag.h"
+#include "readings/geometry/moves.h"
+
+namespace geom {
+
+// Finds the values that axes without one will get: the next absolute value
+// the program gives each, read ahead from the block after the one running.
+class resolver {
+public:
+    virtual ~resolver() = default;
+    // For each axis bit in want, out[a] and the bit in the result when found.
+    virtual uint8_t resolve(uint8_t want, double out[3]) = 0;
+};
+
+class machine {
+public:
+    explicit machine(diagnostics& d) : diag_(&d) {}
+    // Back to the state at the program's start (each pass).
+    void start();
+    // Runs one block that starts at file line `line` (each pass).
+    void run(const block& b, long line, movesink& s, resolver& ahead);
+    // The end of the file: what is held back is handed over (each pass).
+    void finish(movesink& s);
+    // END PGM, M2 or M30 has run: later blocks are not drawn.
+    bool ended() const { return ended_; }
+    // The program is in inches (BEGIN PGM ... INCH).
+    bool inch() const { return inch_; }
+
+private:
+    struct pendingappr {
+        bool on = false;
+        block b;
+        long line = 0;
+        double ps[3], pa[3];
+        bool rapidstart = false;
+        double feed = 0;
+    };
+    void settle(const block& b, long line, resolver& ahead);
+    void target(const block& b, double to[3]) const;
+    void element(move m, movesink& s);
+    void out(const move& m, movesink& s);
+    void flush(movesink& s);
+    void line(const block& b, long ln, movesink& s, bool rapid);
+    void straight(long ln, const double to[3], bool rapid, movesink& s);
+    void arcabout(long ln, const double ctr[3], int pl, const double to[3], double sweep, movesink& s);
+    void circle(const block& b, long ln, movesink& s);
+    void radiusarc(const block& b, long ln, movesink& s);
+    void tangentarc(const block& b, long ln, movesink& s);
+    void polar(const block& b, long ln, movesink& s);
+    void centre(const block& b, long ln, resolver& ahead);
+    void appr(const block& b, long ln, movesink& s, resolver& ahead);
+    void apprdone(const move& first, movesink& s);
+    void dep(const block& b, long ln, movesink& s, resolver& ahead);
+    bool fillet(move& a, move& b, move& f);
+    bool chamfer(move& a, move& b, move& f);
+    int planeof(const block& b) const;
+    void feedof(const block& b);
+    double tol() const { return inch_ ? 0.0006 : 0.016; }
+
+    diagnostics* diag_;
+    double pos_[3] = {0, 0, 0};  // the last programmed position (the corner after RND/CHF)
+    uint8_t known_ = 0;          // axes with a value
+    uint8_t outfit_ = 0;         // axes never set: at 0, kept out of the fit
+    int8_t wplane_ = XY, ccplane_ = XY;
+    bool hascc_ = false;
+    double cc_[3] = {0, 0, 0};
+    double feed_ = 0, toolfeed_ = 0;
+    int8_t dr_ = 0;              // the last DR written
+    int8_t comp_ = 0;            // radius compensation in force: 0 R0, 1 RL, 2 RR
+    bool lastrapid_ = false;     // the last positioning block ran at rapid
+    bool hasdir_ = false;
+    double dir_[3] = {0, 0, 0};  // the end direction of the last element
+    bool hasheld_ = false;
+    move held_;
+    enum class corner : uint8_t { none, rnd, chf } pend_ = corner::none;
+    double pendv_ = 0, pendfeed_ = 0;
+    long pendline_ = 0;
+    pendingappr appr_;
+    bool ended_ = false, inch_ = false, rotarytold_ = false;
+    bool hasblk_ = false;
+    double blk_[3] = {0, 0, 0};
+};
+
+}  // namespace geom

@@ -1,0 +1,72 @@
+// moves: what the geometry reading's machine hands its consumers: straight
+// moves, arcs and helices with the file line of their block, and the blank.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace geom {
+
+// The plane of an arc: XY, YZ or ZX. Angles and positive turns go from its
+// first axis toward its second (XY: +X to +Y, YZ: +Y to +Z, ZX: +Z to +X).
+enum plane : int8_t { XY = 0, YZ = 1, ZX = 2 };
+// The first, second and tool (off-plane) axis of a plane.
+inline int axis1(int p) { return p; }
+inline int axis2(int p) { return (p + 1) % 3; }
+inline int axis3(int p) { return (p + 2) % 3; }
+
+enum class mkind : uint8_t { rapid, feed, arc };
+
+struct move {
+    mkind kind = mkind::feed;
+    bool rapid = false;         // an arc run at rapid
+    long line = 0;              // the file line of the block that made it
+    double from[3] = {0, 0, 0};
+    double to[3] = {0, 0, 0};
+    // Arcs and helices: centre (its tool-axis coordinate is the start's),
+    // plane, start angle and signed turn in degrees, start and end radius
+    // (they differ for an arc whose end is off its circle).
+    double c[3] = {0, 0, 0};
+    int8_t pl = XY;
+    double a0 = 0, sweep = 0, r0 = 0, r1 = 0;
+    double feed = 0;            // the feed in force; 0 when none was programmed
+    uint8_t fit = 7;            // the axes whose coordinates count for the fit
+};
+
+// The point of a move at t in [0, 1]; t = 1 is its end point exactly.
+inline void pointat(const move& m, double t, double out[3]) {
+    if (t >= 1) {
+        out[0] = m.to[0], out[1] = m.to[1], out[2] = m.to[2];
+        return;
+    }
+    if (m.kind != mkind::arc) {
+        for (int i = 0; i < 3; ++i) out[i] = m.from[i] + (m.to[i] - m.from[i]) * t;
+        return;
+    }
+    const double a = (m.a0 + m.sweep * t) * (M_PI / 180.0);
+    const double r = m.r0 + (m.r1 - m.r0) * t;
+    const int i = axis1(m.pl), j = axis2(m.pl), k = axis3(m.pl);
+    out[i] = m.c[i] + r * std::cos(a);
+    out[j] = m.c[j] + r * std::sin(a);
+    out[k] = m.from[k] + (m.to[k] - m.from[k]) * t;
+}
+
+// The length of the path of a move.
+double length(const move& m);
+
+// The consumer of a pass's moves (extents, plot, the moves table, the check).
+class movesink {
+public:
+    virtual ~movesink() = default;
+    // One move, in program order.
+    virtual void onmove(const move& m) = 0;
+    // The blank of BLK FORM, min and max corner.
+    virtual void onbox(const double lo[3], const double hi[3]) { (void)lo, (void)hi; }
+    // A block has run; false ends the pass (a key in the plot pass).
+    virtual bool onblock(long line) {
+        (void)line;
+        return true;
+    }
+};
+
+}  // namespace geom
