@@ -109,8 +109,10 @@ void machine::feedof(const block& b) {
 
 void machine::settle(const block& b, long line, resolver& ahead) {
     uint8_t want = (uint8_t)(~known_ & 7);
+    if (b.inc & (want | assumed_) & ~b.abs)
+        diag_->error(line, "incremental word on an axis without a value yet: counted from its next value");
+    assumed_ &= (uint8_t)~b.abs;
     if (!want) return;
-    if (b.inc & want) diag_->error(line, "incremental word on an axis without a value yet: counted from its next value");
     // The axes this block writes absolutely start where it sends them.
     for (int a = 0; a < 3; ++a)
         if ((want & (1 << a)) && (b.abs & (1 << a))) {
@@ -124,6 +126,7 @@ void machine::settle(const block& b, long line, resolver& ahead) {
             if (want & (1 << a)) {
                 pos_[a] = (got & (1 << a)) ? v[a] : 0;
                 if (!(got & (1 << a))) outfit_ |= (uint8_t)(1 << a);
+                else assumed_ |= (uint8_t)(1 << a);
             }
     }
     known_ = 7;

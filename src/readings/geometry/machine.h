@@ -72,6 +72,7 @@ private:
     double pos_[3] = {0, 0, 0};  // the last programmed position (the corner after RND/CHF)
     uint8_t known_ = 0;          // axes with a value
     uint8_t outfit_ = 0;         // axes never set: at 0, kept out of the fit
+    uint8_t assumed_ = 0;        // axes at a value read ahead, not yet programmed
     int8_t wplane_ = XY, ccplane_ = XY;
     bool hascc_ = false;
     double cc_[3] = {0, 0, 0};
