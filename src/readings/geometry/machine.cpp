@@ -110,7 +110,7 @@ void machine::feedof(const block& b) {
 void machine::settle(const block& b, long line, resolver& ahead) {
     uint8_t want = (uint8_t)(~known_ & 7);
     if (b.inc & (want | assumed_) & ~b.abs)
-        diag_->error(line, "incremental word on an axis without a value yet: counted from its next value");
+        error(line, "incremental word on an axis without a value yet: counted from its next value");
     assumed_ &= (uint8_t)~b.abs;
     if (!want) return;
     // The axes this block writes absolutely start where it sends them.
@@ -160,7 +160,7 @@ void machine::element(move m, movesink& s) {
         if (ok) {
             out(held_, s);
             out(f, s);
-        } else {
+        } else if (!pendq_) {
             diag_->error(pendline_, pend_ == corner::rnd ? "RND does not fit between the elements around it: corner left sharp"
                                                          : "CHF does not fit between the lines around it: corner left sharp");
             out(held_, s);
@@ -175,7 +175,7 @@ void machine::element(move m, movesink& s) {
 
 void machine::flush(movesink& s) {
     if (appr_.on) {
-        diag_->error(appr_.line, "APPR without a contour element after it: drawn as a straight line");
+        error(appr_.line, "APPR without a contour element after it: drawn as a straight line");
         appr_.on = false;
         move m;
         m.kind = mkind::feed, m.line = appr_.line, m.feed = appr_.feed;
@@ -183,7 +183,7 @@ void machine::flush(movesink& s) {
         out(m, s);
     }
     if (pend_ != corner::none) {
-        diag_->error(pendline_, pend_ == corner::rnd ? "RND without an element after it: corner left sharp"
+        error(pendline_, pend_ == corner::rnd ? "RND without an element after it: corner left sharp"
                                                      : "CHF without a line after it: corner left sharp");
         pend_ = corner::none;
     }
@@ -229,7 +229,7 @@ void machine::line(const block& b, long ln, movesink& s, bool rapid) {
 
 void machine::circle(const block& b, long ln, movesink& s) {
     if (!hascc_) {
-        diag_->error(ln, "C without a circle centre CC: drawn as a straight line");
+        error(ln, "C without a circle centre CC: drawn as a straight line");
         line(b, ln, s, false);
         return;
     }
@@ -239,7 +239,7 @@ void machine::circle(const block& b, long ln, movesink& s) {
     const v2 c = inplane(cc_, pl), a = inplane(pos_, pl), e = inplane(to, pl);
     const double r0 = norm(sub(a, c)), r1 = norm(sub(e, c));
     if (r0 < tiny) {
-        diag_->error(ln, "C starts at its centre: drawn as a straight line");
+        error(ln, "C starts at its centre: drawn as a straight line");
         straight(ln, to, false, s);
         return;
     }
@@ -257,7 +257,7 @@ void machine::circle(const block& b, long ln, movesink& s) {
             char t[120];
             std::snprintf(t, sizeof t, "C end point off its circle by %.4f: the radius changes along the arc",
                           std::fabs(r1 - r0));
-            diag_->error(ln, t);
+            error(ln, t);
         }
     }
     arcabout(ln, cc_, pl, to, sweep, s);
@@ -268,7 +268,7 @@ void machine::radiusarc(const block& b, long ln, movesink& s) {
     double to[3];
     target(b, to);
     if (!b.hasr || b.r == 0) {
-        diag_->error(ln, "CR without a radius R: drawn as a straight line");
+        error(ln, "CR without a radius R: drawn as a straight line");
         straight(ln, to, false, s);
         return;
     }
@@ -280,12 +280,12 @@ void machine::radiusarc(const block& b, long ln, movesink& s) {
     const v2 a = inplane(pos_, pl), e = inplane(to, pl);
     const double chord = norm(sub(e, a)), R = std::fabs(b.r);
     if (chord < tiny) {
-        diag_->error(ln, "CR ends where it starts: no arc of that radius, nothing drawn");
+        error(ln, "CR ends where it starts: no arc of that radius, nothing drawn");
         straight(ln, to, false, s);
         return;
     }
     if (chord > 2 * R + tol()) {
-        diag_->error(ln, "CR chord longer than the circle's diameter: drawn as a straight line");
+        error(ln, "CR chord longer than the circle's diameter: drawn as a straight line");
         straight(ln, to, false, s);
         return;
     }
@@ -307,7 +307,7 @@ void machine::tangentarc(const block& b, long ln, movesink& s) {
     target(b, to);
     const v2 d = unit(v2{dir_[axis1(pl)], dir_[axis2(pl)]});
     if (!hasdir_ || norm(d) < 0.5) {
-        diag_->error(ln, "CT without a direction in its plane before it: drawn as a straight line");
+        error(ln, "CT without a direction in its plane before it: drawn as a straight line");
         straight(ln, to, false, s);
         return;
     }
@@ -327,7 +327,7 @@ void machine::tangentarc(const block& b, long ln, movesink& s) {
 
 void machine::polar(const block& b, long ln, movesink& s) {
     if (!hascc_) {
-        diag_->error(ln, b.type == btype::LP ? "LP without a pole CC: nothing drawn" : "CP without a pole CC: nothing drawn");
+        error(ln, b.type == btype::LP ? "LP without a pole CC: nothing drawn" : "CP without a pole CC: nothing drawn");
         return;
     }
     const int pl = ccplane_, k = axis3(pl);
@@ -348,7 +348,7 @@ void machine::polar(const block& b, long ln, movesink& s) {
     if (b.ipa) {
         sweep = b.pav;
         if (b.dr && (b.dr > 0) != (sweep > 0) && sweep != 0)
-            diag_->error(ln, "CP turns by IPA's sign, against its DR");
+            error(ln, "CP turns by IPA's sign, against its DR");
     } else if (b.pa) {
         if (!dr_) {
             diag_->warning(ln, "CP without DR: turning as DR+");
@@ -357,11 +357,11 @@ void machine::polar(const block& b, long ln, movesink& s) {
         sweep = turn(pa0, b.pav, dr_);
         if (sweep == 0) sweep = dr_ > 0 ? 360 : -360;
     } else {
-        diag_->error(ln, "CP without PA or IPA: nothing drawn");
+        error(ln, "CP without PA or IPA: nothing drawn");
         return;
     }
     if (pr0 < tiny) {
-        diag_->error(ln, "CP starts at its pole: drawn as a straight line");
+        error(ln, "CP starts at its pole: drawn as a straight line");
         straight(ln, to, false, s);
         return;
     }
@@ -398,7 +398,7 @@ void machine::appr(const block& b, long ln, movesink& s, resolver& ahead) {
     target(b, pa);
     if (b.polar) {
         if (!hascc_) {
-            diag_->error(ln, "polar APPR without a pole CC: nothing drawn");
+            error(ln, "polar APPR without a pole CC: nothing drawn");
             return;
         }
         const v2 c = inplane(cc_, pl), a = inplane(pos_, pl);
@@ -431,7 +431,7 @@ void machine::apprdone(const move& first, movesink& s) {
     a.kind = appr_.rapidstart ? mkind::rapid : mkind::feed;
     for (int i = 0; i < 3; ++i) a.from[i] = appr_.ps[i], a.to[i] = appr_.pa[i], m.to[i] = appr_.pa[i];
     if (norm(d) < 0.5) {
-        diag_->error(appr_.line, "APPR before an element with no direction in the plane: drawn as a straight line");
+        error(appr_.line, "APPR before an element with no direction in the plane: drawn as a straight line");
         a.kind = mkind::feed;
         out(a, s);
         return;
@@ -448,7 +448,7 @@ void machine::apprdone(const move& first, movesink& s) {
         const bool ccw = !rl != (b.r < 0);
         const double r = std::fabs(b.r);
         if (r < tiny) {
-            diag_->error(appr_.line, "APPR without a radius R: drawn as a straight line");
+            error(appr_.line, "APPR without a radius R: drawn as a straight line");
             a.kind = mkind::feed;
             out(a, s);
             return;
@@ -461,7 +461,7 @@ void machine::apprdone(const move& first, movesink& s) {
             const v2 q = sub(ps, c);
             const double dist = norm(q);
             if (dist <= r) {
-                diag_->error(appr_.line, "APPR LCT starts inside its circle: drawn as a straight line");
+                error(appr_.line, "APPR LCT starts inside its circle: drawn as a straight line");
                 a.kind = mkind::feed;
                 out(a, s);
                 return;
@@ -510,7 +510,7 @@ void machine::dep(const block& b, long ln, movesink& s, resolver& ahead) {
         setplane(pn3, pl, polarpt(c, b.pr ? b.prv : norm(sub(pe, c)), b.pa ? b.pav : angle(sub(pe, c))));
     }
     if (!hasdir_ || norm(d) < 0.5) {
-        diag_->error(ln, "DEP without a direction in the plane before it: nothing drawn");
+        error(ln, "DEP without a direction in the plane before it: nothing drawn");
         comp_ = 0;
         return;
     }
@@ -534,7 +534,7 @@ void machine::dep(const block& b, long ln, movesink& s, resolver& ahead) {
         const double r = std::fabs(b.r);
         const bool ccw = rl != (b.r < 0);
         if (r < tiny) {
-            diag_->error(ln, "DEP without a radius R: nothing drawn");
+            error(ln, "DEP without a radius R: nothing drawn");
             return;
         }
         const v2 c = add(pe, mul(left(d), ccw ? r : -r));
@@ -550,7 +550,7 @@ void machine::dep(const block& b, long ln, movesink& s, resolver& ahead) {
             const v2 q = sub(pn, c);
             const double dist = norm(q);
             if (dist <= r) {
-                diag_->error(ln, "DEP LCT ends inside its circle: drawn as a straight line");
+                error(ln, "DEP LCT ends inside its circle: drawn as a straight line");
                 straight(ln, pn3, rapid, s);
                 break;
             }
@@ -718,6 +718,7 @@ void machine::run(const block& b, long ln, movesink& s, resolver& ahead) {
         rotarytold_ = true;
         diag_->warning(ln, "rotary axis words A, B, C are ignored");
     }
+    qblock_ = b.qword;
     if (b.qword) diag_->warning(ln, "Q parameter in a word is not executed: that word is ignored");
     const bool machinecoords = hasm(b, 91) || hasm(b, 92);
     switch (b.type) {
@@ -782,17 +783,18 @@ void machine::run(const block& b, long ln, movesink& s, resolver& ahead) {
     case btype::RND:
     case btype::CHF:
         if (!hasheld_) {
-            diag_->error(ln, b.type == btype::RND ? "RND without an element before it: nothing drawn"
+            error(ln, b.type == btype::RND ? "RND without an element before it: nothing drawn"
                                                  : "CHF without a line before it: nothing drawn");
             break;
         }
-        if (pend_ != corner::none) diag_->error(pendline_, "RND or CHF followed by another: the first is dropped");
+        if (pend_ != corner::none) error(pendline_, "RND or CHF followed by another: the first is dropped");
         pend_ = b.type == btype::RND ? corner::rnd : corner::chf;
         pendv_ = b.type == btype::RND ? b.r : b.num;
         if (b.type == btype::RND && !b.hasr) pendv_ = 0;
         if (b.type == btype::CHF && !b.hasnum) pendv_ = 0;
         pendfeed_ = b.hasf ? b.f : 0;
         pendline_ = ln;
+        pendq_ = b.qword;
         break;
     case btype::APPR: appr(b, ln, s, ahead); break;
     case btype::DEP: dep(b, ln, s, ahead); break;

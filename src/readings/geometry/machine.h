@@ -67,6 +67,11 @@ private:
     int planeof(const block& b) const;
     void feedof(const block& b);
     double tol() const { return inch_ ? 0.0006 : 0.016; }
+    // An error of the block running; none for a block with a Q word, whose
+    // values are unknown here (its warning says so).
+    void error(long line, const char* text) {
+        if (!qblock_) diag_->error(line, text);
+    }
 
     diagnostics* diag_;
     double pos_[3] = {0, 0, 0};  // the last programmed position (the corner after RND/CHF)
@@ -87,6 +92,8 @@ private:
     enum class corner : uint8_t { none, rnd, chf } pend_ = corner::none;
     double pendv_ = 0, pendfeed_ = 0;
     long pendline_ = 0;
+    bool pendq_ = false;         // the RND or CHF had a Q word
+    bool qblock_ = false;        // the block running has a Q word
     pendingappr appr_;
     bool ended_ = false, inch_ = false, rotarytold_ = false;
     bool hasblk_ = false;
