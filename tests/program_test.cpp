@@ -547,8 +547,8 @@ protected:
     std::string render = BACKPLOT_RENDER;
 };
 
-// backplot reads the name at the prompt: one word, the rest of the line and
-// the command line ignored; standard input ending first leaves the name empty.
+// backplot reads the name at the prompt: one word, the rest of the line
+// ignored; standard input ending first leaves the name empty.
 TEST_F(ExecutableTest, ThePromptReadsOneWord) {
     std::string backplot = render.substr(0, render.rfind('/') + 1) + "backplot";
     if (access(backplot.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << backplot;
@@ -558,8 +558,8 @@ TEST_F(ExecutableTest, ThePromptReadsOneWord) {
         std::string name;
     } table[] = {
         {"", "", ""},
-        {" \t\n  \n", "prog.h", ""},
-        {"  nosuch.h prog.h\n", "prog.h", "nosuch.h"},
+        {" \t\n  \n", "", ""},
+        {"  nosuch.h prog.h\n", "--", "nosuch.h"},
         {"\n\nno\tprog.h", "", "no"},
     };
     for (auto& t : table) {
@@ -569,6 +569,43 @@ TEST_F(ExecutableTest, ThePromptReadsOneWord) {
         std::string want = std::string(dialogue) + "Can't open file " + t.name + "\n";
         ASSERT_GE(r.out.size(), want.size());
         EXPECT_EQ(r.out.substr(r.out.size() - want.size()), want) << "input «" << t.input << "»";
+    }
+}
+
+// With a FILE on its command line backplot opens it without reading the
+// prompt, whatever standard input holds; its options and usage errors.
+TEST_F(ExecutableTest, BackplotCommandLine) {
+    std::string backplot = render.substr(0, render.rfind('/') + 1) + "backplot";
+    if (access(backplot.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << backplot;
+    std::ofstream(dir + "/with blank.h") << worked;
+    struct {
+        const char* args;
+        int status;
+        std::string outend;  // the end of standard output
+        std::string err;     // the start of standard error
+    } table[] = {
+        {"nosuch.h", 1, std::string(dialogue) + "Can't open file nosuch.h\n", ""},
+        {"--geometry nosuch.h", 1, std::string(dialogue) + "Can't open file nosuch.h\n", ""},
+        {"-- -x.h", 1, std::string(dialogue) + "Can't open file -x.h\n", ""},
+        // No screen here: the file was opened and measured before the graphics failed.
+        {"'with blank.h'", 1, "Processing.....\nGraphic error: ", ""},
+        {"--version", 0, "backplot 1.0.0\n", ""},
+        {"--help", 0, "Keys and the rest: the manual page backplot(1).\n", ""},
+        {"--frob prog.h", 2, "", "backplot: unknown option '--frob'"},
+        {"a.h b.h", 2, "", "backplot: more than one FILE given"},
+    };
+    for (auto& t : table) {
+        shellrun r = shell(dir, "echo typed.h | DISPLAY= WAYLAND_DISPLAY= '" + backplot + "' " + t.args);
+        EXPECT_EQ(r.status, t.status) << t.args;
+        std::string out = r.out;
+        if (t.outend.rfind("Processing", 0) == 0) out = out.substr(0, out.find("Graphic error: ") + 15);
+        ASSERT_GE(out.size(), t.outend.size()) << t.args;
+        EXPECT_EQ(out.substr(out.size() - t.outend.size()), t.outend) << t.args;
+        const std::string& err = r.err;
+        EXPECT_EQ(err.substr(0, t.err.size()), t.err) << t.args;
+        if (t.err.empty()) {
+            EXPECT_EQ(err, "") << t.args;
+        }
     }
 }
 
