@@ -35,6 +35,7 @@ void hfxyz() {
             if (yy < ymin && (double)yy != -999.0) ymin = yy;
         }
     }
+    scan::endpass(*r, f, false);
     dos::fclose(fff);
     xvmin = xmin, xvmax = xmax, yvmin = ymin, yvmax = ymax, zvmin = zmin, zvmax = zmax5;
 }

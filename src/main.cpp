@@ -74,7 +74,7 @@ void plotpass(program& p, dos::file* ff) {
     };
     for (;;) {
         p.circode = 0;  // before the line is read: nextscan scans it too
-        if (!scan::nextscan(*r, p.xx, p.yy, p.zz, react)) return;
+        if (!scan::nextscan(*r, p.xx, p.yy, p.zz, react)) return scan::endpass(*r, f, true);
         projpoint(p.xx, p.yy, p.zz, p.sg, p.vs, p.dh, p.dv);
         if (p.ptline == 1) bgi::lineto(pixel(p.dh), pixel(p.dv));
         if (bgi::kbhit()) {
