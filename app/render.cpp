@@ -11,6 +11,7 @@
 
 #include "backends/backend.h"
 #include "backends/memory.h"
+#include "backends/outfile.h"
 #include "main.h"
 #include "stdstreams.h"
 
@@ -89,11 +90,11 @@ int main(int argc, char** argv) {
             if (name == "--help" && !inlinevalue) {
                 std::fputs(usage, stdout);
                 std::fputs(help, stdout);
-                return 0;
+                return app::finishstdout("backplot-render", 0);
             }
             if (name == "--version" && !inlinevalue) {
                 std::printf("backplot-render %s\n", BACKPLOT_VERSION);
-                return 0;
+                return app::finishstdout("backplot-render", 0);
             }
             if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size")
                 return usageerror("unknown option '" + a + "'");
@@ -126,13 +127,14 @@ int main(int argc, char** argv) {
     }
     std::FILE* trace = nullptr;
     if (tracepath) {
-        trace = std::fopen(tracepath, "w");
+        std::string why;
+        trace = bgi::openoutput(files[0], tracepath, why);
         if (!trace) {
-            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, std::strerror(errno));
+            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, why.c_str());
             return 2;
         }
     }
-    bgi::memoryscreen screen(w, h, std::move(script), pngdir);
+    bgi::memoryscreen screen(w, h, std::move(script), pngdir, files[0]);
     bgi::setbackend(&screen);
     bgi::settrace(trace);
     int status = backplot_main(files[0]);
@@ -142,8 +144,8 @@ int main(int argc, char** argv) {
         if (std::fclose(trace) != 0) bad = true;
         if (bad) {
             std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, std::strerror(errno));
-            return 2;
+            status = 2;
         }
     }
-    return status;
+    return app::finishstdout("backplot-render", status);
 }

@@ -551,6 +551,59 @@ TEST(BadInput, RenderWithoutStandardOutput) {
     }
 }
 
+// An output file that is the program file itself, by its name, through a
+// link, or as a picture that --png writes beside it: refused before anything
+// is written, status 2, a line on standard error, and the program untouched.
+TEST(BadInput, AnOutputThatIsTheInputIsRefused) {
+    struct {
+        const char* name;
+        std::string input;                 // FILE, in the scratch folder
+        std::vector<std::string> options;  // before -- FILE
+        std::function<void(const scratch&)> setup;
+    } table[] = {
+        {"--trace naming the input", "prog.h", {"--trace", "prog.h"}, nullptr},
+        {"--trace naming a symlink to the input", "prog.h", {"--trace", "link.h"},
+         [](const scratch& s) { (void)!symlink("prog.h", s.path("link.h").c_str()); }},
+        {"--trace naming a hard link to the input", "prog.h", {"--trace", "hard.h"},
+         [](const scratch& s) { (void)!link(s.path("prog.h").c_str(), s.path("hard.h").c_str()); }},
+        {"--png writing its first picture onto the input", "wait-001.png", {"--png", "."}, nullptr},
+        {"--png writing a later picture onto the input", "wait-002.png", {"--keys", "t", "--png", "."}, nullptr},
+    };
+    for (const auto& t : table) {
+        scratch s;
+        spit(s.path(t.input), square);
+        if (t.setup) t.setup(s);
+        std::vector<std::string> argv = {render};
+        argv.insert(argv.end(), t.options.begin(), t.options.end());
+        argv.insert(argv.end(), {"--", t.input});
+        outcome r = spawn(argv, s.dir(), in::null, "", out::captured);
+        EXPECT_FALSE(r.hung) << t.name;
+        EXPECT_TRUE(r.exited) << t.name;
+        EXPECT_EQ(r.status, 2) << t.name;
+        EXPECT_NE(r.stderrText.find("it is the input file"), std::string::npos) << t.name << ": " << r.stderrText;
+        EXPECT_EQ(slurp(s.path(t.input)), square) << t.name << ": the input was changed";
+    }
+}
+
+// backplot-render whose standard output cannot be written (/dev/full): a
+// failure, told on standard error with status 2, never a success. (A broken
+// pipe stays quiet: RenderWithoutStandardOutput.)
+TEST(BadInput, RenderWithAFullStandardOutput) {
+    const std::vector<std::string> runs[] = {{"prog.h"}, {"--keys", "t", "--trace", "trace.log", "prog.h"},
+                                             {"missing.h"}, {"--help"}, {"--version"}};
+    for (const auto& args : runs) {
+        scratch s;
+        spit(s.path("prog.h"), square);
+        std::vector<std::string> argv = {render};
+        argv.insert(argv.end(), args.begin(), args.end());
+        outcome r = spawn(argv, s.dir(), in::null, "", out::full);
+        EXPECT_TRUE(r.exited) << args[0];
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.stderrText.rfind("backplot-render: cannot write the standard output", 0), 0u)
+            << args[0] << ": " << r.stderrText;
+    }
+}
+
 // A screen that changes the program file at the first End prompt, after
 // the first drawing and before the second pass opens the file again; or, at
 // the graphics start, between the extents pass and the first drawing.
