@@ -499,7 +499,9 @@ TEST_F(ReadTest, AReadErrorEndsTheLinesAndIsToldFromTheEnd) {
         // Whole lines only, each one as in the file, and fewer of them after an error.
         EXPECT_EQ(bytes.compare(0, got.size(), got), 0);
         EXPECT_EQ(got.size() < bytes.size(), failing != 0);
-        if (failing) EXPECT_GT(got.size(), 4096u * (std::size_t)failing - 4096u);
+        if (failing) {
+            EXPECT_GT(got.size(), 4096u * (std::size_t)failing - 4096u);
+        }
         dos::fclose(fp);
     }
 }
