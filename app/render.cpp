@@ -11,6 +11,7 @@
 
 #include "backends/backend.h"
 #include "backends/memory.h"
+#include "backends/outfile.h"
 #include "main.h"
 #include "stdstreams.h"
 
@@ -100,11 +101,11 @@ int main(int argc, char** argv) {
             if (name == "--help" && !inlinevalue) {
                 std::fputs(usage, stdout);
                 std::fputs(help, stdout);
-                return 0;
+                return app::finishstdout("backplot-render", 0);
             }
             if (name == "--version" && !inlinevalue) {
                 std::printf("backplot-render %s\n", BACKPLOT_VERSION);
-                return 0;
+                return app::finishstdout("backplot-render", 0);
             }
             if ((name == "--geometry" || name == "--check") && !inlinevalue) {
                 (name == "--geometry" ? geometry : check) = true;
@@ -134,9 +135,8 @@ int main(int argc, char** argv) {
     runoptions opt;
     opt.name = files[0];
     opt.geometry = geometry;
-    opt.moves = moves;
     opt.check = check;
-    if (check) return backplot_main(opt);
+    if (check) return app::finishstdout("backplot-render", backplot_main(opt));
     std::vector<bgi::keytoken> script;
     std::string err;
     if (!bgi::parsekeys(keys, script, err)) return usageerror(err);
@@ -152,13 +152,25 @@ int main(int argc, char** argv) {
     }
     std::FILE* trace = nullptr;
     if (tracepath) {
-        trace = std::fopen(tracepath, "w");
+        std::string why;
+        trace = bgi::openoutput(files[0], tracepath, why);
         if (!trace) {
-            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, std::strerror(errno));
+            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, why.c_str());
             return 2;
         }
     }
-    bgi::memoryscreen screen(w, h, std::move(script), pngdir);
+    std::FILE* table = nullptr;
+    if (moves) {
+        std::string why;
+        table = bgi::openoutput(files[0], moves, why);
+        if (!table) {
+            if (trace) std::fclose(trace);
+            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", moves, why.c_str());
+            return 2;
+        }
+        opt.moves = table;
+    }
+    bgi::memoryscreen screen(w, h, std::move(script), pngdir, files[0]);
     bgi::setbackend(&screen);
     bgi::settrace(trace);
     int status = backplot_main(opt);
@@ -168,8 +180,16 @@ int main(int argc, char** argv) {
         if (std::fclose(trace) != 0) bad = true;
         if (bad) {
             std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, std::strerror(errno));
-            return 2;
+            status = 2;
         }
     }
-    return status;
+    if (table) {
+        bool bad = std::ferror(table) != 0;
+        if (std::fclose(table) != 0) bad = true;
+        if (bad) {
+            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", moves, std::strerror(errno));
+            status = 2;
+        }
+    }
+    return app::finishstdout("backplot-render", status);
 }

@@ -2,9 +2,14 @@
 // executable runs the program (app/backplot.cpp, app/render.cpp).
 #pragma once
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -24,6 +29,25 @@ inline void guardstdstreams() {
             }
         }
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The exit status once the standard output's text is written: 2, with a
+// line on the standard error, when a write of it failed (/dev/full), as a
+// failure must not end as a success; unchanged when it went well or into a
+// pipe whose reader has gone, which stays the quiet end it is. Called by
+// backplot-render on every way out that wrote to the standard output.
+inline int finishstdout(const char* program, int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    const int e = errno;
+    struct stat st {};
+    if (fstat(1, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        pollfd p = {1, POLLOUT, 0};
+        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP))) return status;
+    }
+    std::fprintf(stderr, "%s: cannot write the standard output%s%s\n", program, e ? ": " : "",
+                 e ? std::strerror(e) : "");
+    return 2;
 }
 
 }  // namespace app

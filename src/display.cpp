@@ -388,6 +388,23 @@ int kbhit() {
     return !g.keys.empty();
 }
 
+void reading() {
+    if (!g.dev || !g.up) return;
+    const int before = g.keys.count;
+    g.dev->reading(g.keys, g.fb);
+    // Only the keys taken now: those already queued belong to a wait that
+    // takes them itself. A 0 is followed by its scan code, never an ESC.
+    for (int k = 0; k < g.keys.count; ++k) {
+        const int c = g.keys.q[(g.keys.head + k) % keyqueue::cap];
+        if (c == 0) ++k;
+        else if (c == 27 && k >= before) {
+            closegraph();
+            dos::fcloseall();
+            dos::exit(0);
+        }
+    }
+}
+
 int getch() {
     while (g.keys.empty()) {
         if (!g.dev) dos::exit(1);
@@ -418,6 +435,7 @@ struct file {
     std::FILE* fp = nullptr;
     bool eof = false;     // the end-of-file state
     bool ended = false;   // a Ctrl-Z or an error was met: nothing more is delivered
+    bool failed = false;  // a read failed: the error state
     char pend[4096];      // what the open-time probe and getc read ahead
     std::size_t pendpos = 0, pendlen = 0;
 };
@@ -427,6 +445,28 @@ namespace {
 constexpr int maxfiles = 8;  // the program has at most two open at once
 file files[maxfiles];
 bool inuse[maxfiles];
+long failat = 0;  // failread: reads to go before the injected error, 0 for none
+
+// One raw read of the file; an interrupted read is taken up again once the
+// device has looked at the signal. 0 at the end and after an error, which
+// sets the error state.
+std::size_t rawread(file* s, char* buf, std::size_t n) {
+    for (;;) {
+        if (failat > 0 && --failat == 0) {
+            s->failed = true;
+            errno = EIO;
+            return 0;
+        }
+        std::size_t got = std::fread(buf, 1, n, s->fp);
+        if (!std::ferror(s->fp)) return got;
+        const bool interrupted = errno == EINTR;
+        if (interrupted) std::clearerr(s->fp);
+        else s->failed = true;
+        if (got) return got;  // the error, or the next try, waits for the next read
+        if (!interrupted) return 0;
+        bgi::reading();
+    }
+}
 
 // Applies the text-mode rules to n raw bytes in place; returns the new
 // length and marks the stream ended at a Ctrl-Z.
@@ -445,8 +485,8 @@ std::size_t textmode(file* s, char* buf, std::size_t n) {
 
 // Raw read of up to n bytes after the text-mode rules; 0 at the end.
 std::size_t rawtext(file* s, char* buf, std::size_t n) {
-    while (!s->ended) {
-        std::size_t got = std::fread(buf, 1, n, s->fp);
+    while (!s->ended && !s->failed) {
+        std::size_t got = rawread(s, buf, n);
         if (got == 0) {
             s->ended = true;  // physical end, or a read error: the pass ends here
             break;
@@ -488,8 +528,13 @@ bool scanword(char* f, std::size_t cap) {
     std::size_t n = 0;
     bool whole = true;
     while (ch != EOF && !(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f')) {
-        if (n + 1 < cap) f[n++] = (char)ch;
-        else whole = false;
+        if (n + 1 >= cap) {
+            // The word ends at the buffer's end: a stream that never gives a
+            // blank (/dev/zero) must not keep the prompt reading forever.
+            whole = false;
+            break;
+        }
+        f[n++] = (char)ch;
         ch = std::getchar();
     }
     if (cap) f[n] = 0;
@@ -501,16 +546,20 @@ file* fopen(const char* name, const char* mode) {
     int slot = 0;
     while (slot < maxfiles && inuse[slot]) ++slot;
     if (slot == maxfiles) return nullptr;
-    std::FILE* fp = std::fopen(name, "rb");
+    std::FILE* fp;
+    while (!(fp = std::fopen(name, "rb")) && errno == EINTR) bgi::reading();
     if (!fp) return nullptr;
     file* s = &files[slot];
     s->fp = fp;
-    s->eof = s->ended = false;
+    s->eof = s->ended = s->failed = false;
     s->pendpos = 0;
     // A name that opens but cannot be read (a directory) is no file to us:
     // probe the first bytes now, so the caller gets its open failure.
-    s->pendlen = std::fread(s->pend, 1, sizeof s->pend, fp);
-    if (s->pendlen == 0 && std::ferror(fp)) {
+    const long armed = failat;
+    failat = 0;
+    s->pendlen = rawread(s, s->pend, sizeof s->pend);
+    failat = armed;
+    if (s->pendlen == 0 && s->failed) {
         std::fclose(fp);
         s->fp = nullptr;
         return nullptr;
@@ -563,6 +612,10 @@ void restore(file* s, const filemark& m) {
     s->eof = m.eof;
     s->ended = m.ended;
 }
+
+bool ferror(const file* s) { return s->failed; }
+
+void failread(long nth) { failat = nth; }
 
 void fclose(file* s) {
     if (!s) return;

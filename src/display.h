@@ -65,6 +65,11 @@ int kbhit();
 // Waits for a key code and takes it; an extended key gives 0 and then its
 // scan code (End prompt, readout, viewcmd).
 int getch();
+// A line has run on for another block of the file, or a file open or read
+// was interrupted by a signal: the device acts on a pending ending signal
+// and takes the keys typed, for the line's own poll; an ESC among them ends
+// the run as ESC while drawing does (line reader, file layer).
+void reading();
 
 }  // namespace bgi
 
@@ -76,15 +81,19 @@ struct file;
 // Formatted console output on the standard output (banner, prompt, messages).
 void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Reads one white-space separated word into f (capacity cap, terminator
-// included). A longer word is read to its end and kept cut; returns false
-// then, so the caller can refuse to open a name it does not hold whole.
+// included). A longer word ends where f is full, the rest left unread;
+// returns false then, so the caller can refuse to open a name it does not
+// hold whole.
 bool scanword(char* f, std::size_t cap);
 // Opens a file for reading in text mode; null when it cannot be opened or
-// is not readable as a file (a directory) (extents pass, every plot pass).
+// is not readable as a file (a directory); an open that waits (a FIFO
+// without a writer) and is interrupted by a signal is tried again after
+// bgi::reading (extents pass, every plot pass).
 file* fopen(const char* name, const char* mode);
 // Reads up to n bytes of text: every CR removed, nothing from the first
 // Ctrl-Z on. Returns 0 at the end of the file and after a read error, and
-// sets the end-of-file state then (line reader).
+// sets the end-of-file state then, and the error state after an error; a
+// read interrupted by a signal is taken up again (line reader).
 std::size_t readtext(file* s, char* buf, std::size_t n);
 // The next text character, 0 to 255, or -1 at the end (line reader tests).
 int getc(file* s);
@@ -101,6 +110,11 @@ struct filemark {
 bool mark(file* s, filemark& m);
 // Goes back to a place mark took: the next read continues from there.
 void restore(file* s, const filemark& m);
+// True from a read that failed: what was read is not the whole file (both passes).
+bool ferror(const file* s);
+// Tests: the nth read of a file from now on fails as a read error (EIO)
+// does; 0 turns the fault off. Reads made by fopen's probe are not counted.
+void failread(long nth);
 // Closes one stream (extents pass, end of every pass).
 void fclose(file* s);
 // Closes every stream the program opened (failure paths, ESC).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Longer than any path the system takes, so a typed name is used whole.
 constexpr int fnamecap = 8192;
@@ -27,6 +28,6 @@ struct extents {
 struct runoptions {
     const char* name = nullptr;   // null: read the name at the prompt
     bool geometry = false;        // the geometry reading instead of the letters reading
-    const char* moves = nullptr;  // geometry reading: write the tool path here
+    std::FILE* moves = nullptr;   // geometry reading: write the tool path here (the caller closes it)
     bool check = false;           // geometry reading: diagnostics and summary only, no graphics
 };

@@ -153,6 +153,8 @@ bool nextline(reader& r) {
         if (!nl) {
             collect(r, p, avail);
             r.pos = r.end;
+            // A line as long as a block may never end (/dev/zero): signals and keys are looked at here.
+            bgi::reading();
             continue;
         }
         std::size_t len = (std::size_t)(nl - p) + 1;
@@ -170,6 +172,14 @@ bool nextline(reader& r) {
         r.n = r.i;
         return true;
     }
+}
+
+void endpass(const reader& r, const char* name, bool graphics) {
+    if (!dos::ferror(r.f)) return;
+    dos::printf("Can't read file %s\n", name);
+    if (graphics) bgi::closegraph();
+    dos::fcloseall();
+    dos::exit(1);
 }
 
 }  // namespace scan

@@ -40,8 +40,15 @@ struct reader {
 void begin(reader& r, dos::file* f);
 // Collects the next whole line, ended by its line feed, into r.line / r.n;
 // false at the end of the file, where an unfinished last line is dropped
-// unless r.keeplast.
+// unless r.keeplast, and after a read error (endpass tells which). A line
+// longer than a block lets the device look at signals and keys once a
+// block (bgi::reading).
 bool nextline(reader& r);
+
+// After the last line of a pass: a read error, not the file's end, ended
+// it, so the program ends as after a failed open, with "Can't read file
+// NAME" and status 1; graphics: they are up and shut down (both passes).
+void endpass(const reader& r, const char* name, bool graphics);
 
 // Value of the number field of an X word (the X itself continues it):
 // blanks, one sign, digits with at most one point (a comma counts as a

@@ -33,6 +33,7 @@
 
 #include "backends/backend.h"
 #include "backends/memory.h"
+#include "display.h"
 #include "main.h"
 
 namespace {
@@ -157,8 +158,8 @@ private:
 };
 
 // How the child's standard streams are set up.
-enum class in { null, closed, text };
-enum class out { captured, closed, brokenpipe };
+enum class in { null, closed, text, zero };
+enum class out { captured, closed, brokenpipe, full };
 
 struct outcome {
     bool exited = false;   // ended by itself (not by a signal, not killed for hanging)
@@ -193,14 +194,18 @@ outcome spawn(const std::vector<std::string>& argv, const std::string& cwd, in s
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         if (stdin_ == in::closed) close(0);
-        else if (stdin_ == in::null) {
-            int n = open("/dev/null", O_RDONLY);
+        else if (stdin_ == in::null || stdin_ == in::zero) {
+            int n = open(stdin_ == in::null ? "/dev/null" : "/dev/zero", O_RDONLY);
             dup2(n, 0);
             close(n);
         } else dup2(ifd, 0);
         if (stdout_ == out::closed) close(1);
         else if (stdout_ == out::brokenpipe) dup2(pipefd[1], 1);
-        else dup2(ofd, 1);
+        else if (stdout_ == out::full) {
+            int n = open("/dev/full", O_WRONLY);
+            dup2(n, 1);
+            close(n);
+        } else dup2(ofd, 1);
         dup2(efd, 2);
         for (int fd : {ofd, efd, ifd, pipefd[1]})
             if (fd > 2) close(fd);
@@ -499,6 +504,8 @@ const std::vector<streamrow> streamrows = {
     {"standard output closed", in::text, "missing.h\n", out::closed, 1, ""},
     {"standard output a broken pipe", in::text, "missing.h\n", out::brokenpipe, 1, ""},
     {"standard input and output closed", in::closed, "", out::closed, 1, ""},
+    // A word of NUL bytes never meets a blank: it ends where the name buffer does.
+    {"standard input an endless stream of NUL bytes", in::zero, "", out::captured, 1, "Can't open file "},
 };
 
 void PrintTo(const streamrow& r, std::ostream* os) { *os << r.name; }
@@ -544,6 +551,62 @@ TEST(BadInput, RenderWithoutStandardOutput) {
     }
 }
 
+// An output file that is the program file itself, by its name, through a
+// link, or as a picture that --png writes beside it: refused before anything
+// is written, status 2, a line on standard error, and the program untouched.
+TEST(BadInput, AnOutputThatIsTheInputIsRefused) {
+    struct {
+        const char* name;
+        std::string input;                 // FILE, in the scratch folder
+        std::vector<std::string> options;  // before -- FILE
+        std::function<void(const scratch&)> setup;
+    } table[] = {
+        {"--trace naming the input", "prog.h", {"--trace", "prog.h"}, nullptr},
+        {"--trace naming a symlink to the input", "prog.h", {"--trace", "link.h"},
+         [](const scratch& s) { (void)!symlink("prog.h", s.path("link.h").c_str()); }},
+        {"--trace naming a hard link to the input", "prog.h", {"--trace", "hard.h"},
+         [](const scratch& s) { (void)!link(s.path("prog.h").c_str(), s.path("hard.h").c_str()); }},
+        {"--png writing its first picture onto the input", "wait-001.png", {"--png", "."}, nullptr},
+        {"--png writing a later picture onto the input", "wait-002.png", {"--keys", "t", "--png", "."}, nullptr},
+        {"--moves naming the input", "prog.h", {"--geometry", "--moves", "prog.h"}, nullptr},
+        {"--moves naming a symlink to the input", "prog.h", {"--geometry", "--moves", "link.h"},
+         [](const scratch& s) { (void)!symlink("prog.h", s.path("link.h").c_str()); }},
+    };
+    for (const auto& t : table) {
+        scratch s;
+        spit(s.path(t.input), square);
+        if (t.setup) t.setup(s);
+        std::vector<std::string> argv = {render};
+        argv.insert(argv.end(), t.options.begin(), t.options.end());
+        argv.insert(argv.end(), {"--", t.input});
+        outcome r = spawn(argv, s.dir(), in::null, "", out::captured);
+        EXPECT_FALSE(r.hung) << t.name;
+        EXPECT_TRUE(r.exited) << t.name;
+        EXPECT_EQ(r.status, 2) << t.name;
+        EXPECT_NE(r.stderrText.find("it is the input file"), std::string::npos) << t.name << ": " << r.stderrText;
+        EXPECT_EQ(slurp(s.path(t.input)), square) << t.name << ": the input was changed";
+    }
+}
+
+// backplot-render whose standard output cannot be written (/dev/full): a
+// failure, told on standard error with status 2, never a success. (A broken
+// pipe stays quiet: RenderWithoutStandardOutput.)
+TEST(BadInput, RenderWithAFullStandardOutput) {
+    const std::vector<std::string> runs[] = {{"prog.h"}, {"--keys", "t", "--trace", "trace.log", "prog.h"},
+                                             {"missing.h"}, {"--help"}, {"--version"}};
+    for (const auto& args : runs) {
+        scratch s;
+        spit(s.path("prog.h"), square);
+        std::vector<std::string> argv = {render};
+        argv.insert(argv.end(), args.begin(), args.end());
+        outcome r = spawn(argv, s.dir(), in::null, "", out::full);
+        EXPECT_TRUE(r.exited) << args[0];
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.stderrText.rfind("backplot-render: cannot write the standard output", 0), 0u)
+            << args[0] << ": " << r.stderrText;
+    }
+}
+
 // A screen that changes the program file at the first End prompt, after
 // the first drawing and before the second pass opens the file again; or, at
 // the graphics start, between the extents pass and the first drawing.
@@ -552,11 +615,11 @@ public:
     changingscreen(std::string keys, std::function<void()> change, bool atstart)
         : bgi::memoryscreen(640, 480, parse(keys)), change_(std::move(change)), atstart_(atstart) {}
     int open(int& w, int& h, const char*& msg) override {
-        if (atstart_) change_();
+        if (atstart_ && change_) change_();
         return bgi::memoryscreen::open(w, h, msg);
     }
     void pump(bgi::keyqueue& q, bool wait, const bgi::framebuffer& fb) override {
-        if (wait && !atstart_ && !done_) change_(), done_ = true;
+        if (wait && !atstart_ && !done_ && change_) change_(), done_ = true;
         bgi::memoryscreen::pump(q, wait, fb);
     }
 
@@ -572,24 +635,42 @@ private:
     bool done_ = false;
 };
 
+// When the change comes.
+enum when {
+    firstend,  // at the first End prompt, after the first drawing
+    atstart,   // at the graphics start, between the extents pass and the first drawing
+    beforerun, // before the extents pass
+};
+
 struct changerow {
     const char* name;
-    bool atstart;  // change the file at the graphics start, not at the first End prompt
+    when at;
     std::function<void(const std::string& path)> change;
     int status;
     std::string message;     // the last line of the standard output
     std::size_t secondlines; // lines the second drawing draws (the first, when at the start)
+    std::string content = square;
 };
 
+// The square, then more than a block of lines that draw nothing, then one
+// that would: a read that fails after the first block cuts the file in its middle.
+const std::string longsquare = square + repeat("; padding\n", 40000) + "L X+999\n";
+// The read after the one of the first block fails (the open's probe does not count).
+void failsecondread(const std::string&) { dos::failread(2); }
+
 const std::vector<changerow> changerows = {
-    {"deleted after the first drawing", false, [](const std::string& p) { unlink(p.c_str()); }, 1, "Can't open file ", 0},
-    {"deleted after the extents pass", true, [](const std::string& p) { unlink(p.c_str()); }, 1, "Can't open file ", 0},
-    {"truncated after the first drawing", false, [](const std::string& p) { (void)!truncate(p.c_str(), 36); }, 0,
+    {"deleted after the first drawing", firstend, [](const std::string& p) { unlink(p.c_str()); }, 1, "Can't open file ", 0},
+    {"deleted after the extents pass", atstart, [](const std::string& p) { unlink(p.c_str()); }, 1, "Can't open file ", 0},
+    {"truncated after the first drawing", firstend, [](const std::string& p) { (void)!truncate(p.c_str(), 36); }, 0,
      "Processing.....", 2},
-    {"truncated inside a line after the first drawing", false, [](const std::string& p) { (void)!truncate(p.c_str(), 40); },
+    {"truncated inside a line after the first drawing", firstend, [](const std::string& p) { (void)!truncate(p.c_str(), 40); },
      0, "Processing.....", 2},
-    {"emptied after the extents pass", true, [](const std::string& p) { (void)!truncate(p.c_str(), 0); }, 0,
+    {"emptied after the extents pass", atstart, [](const std::string& p) { (void)!truncate(p.c_str(), 0); }, 0,
      "Processing.....", 0},
+    // A read error is no end of file: the pass is not cut short in silence.
+    {"a read error in the extents pass", beforerun, failsecondread, 1, "Can't read file ", 0, longsquare},
+    {"a read error in the first drawing", atstart, failsecondread, 1, "Can't read file ", 0, longsquare},
+    {"a read error in the second drawing", firstend, failsecondread, 1, "Can't read file ", 0, longsquare},
 };
 
 void PrintTo(const changerow& r, std::ostream* os) { *os << r.name; }
@@ -600,7 +681,7 @@ TEST_P(ChangeRow, EndsWithItsMessageAndStatus) {
     const changerow& row = GetParam();
     scratch s;
     const std::string path = s.path("prog.h");
-    spit(path, square);  // its first two lines end at byte 36
+    spit(path, row.content);  // the square's first two lines end at byte 36
     char* text = nullptr;
     std::size_t len = 0;
     std::FILE* log = open_memstream(&text, &len);
@@ -608,11 +689,14 @@ TEST_P(ChangeRow, EndsWithItsMessageAndStatus) {
     int status;
     testing::internal::CaptureStdout();
     {
-        changingscreen screen("t", [&] { row.change(path); }, row.atstart);
+        std::function<void()> change = [&] { row.change(path); };
+        if (row.at == beforerun) change(), change = nullptr;
+        changingscreen screen("t", change, row.at == atstart);
         bgi::setbackend(&screen);
         bgi::settrace(log);
         status = backplot_main(path.c_str());
         bgi::reset();
+        dos::failread(0);
     }
     const std::string console = testing::internal::GetCapturedStdout();
     std::fclose(log);
@@ -621,11 +705,12 @@ TEST_P(ChangeRow, EndsWithItsMessageAndStatus) {
     EXPECT_EQ(status, row.status);
     std::vector<std::string> out = lines(console);
     ASSERT_FALSE(out.empty());
-    const std::string expect = row.message == "Can't open file " ? row.message + path : row.message;
+    const bool named = row.message.size() > 5 && row.message.compare(row.message.size() - 5, 5, "file ") == 0;
+    const std::string expect = named ? row.message + path : row.message;
     EXPECT_EQ(out.back(), expect);
     expectwellformed(calls, row.status);
     if (row.status == 0) {
-        const std::size_t pass = row.atstart ? 0 : 1;
+        const std::size_t pass = row.at == atstart ? 0 : 1;
         EXPECT_EQ(linesofpass(calls, pass).size(), row.secondlines);
     }
 }

@@ -478,6 +478,34 @@ TEST_F(ReadTest, EndOfFileIsSetByTheFirstReadThatFindsNothing) {
     }
 }
 
+// A read that fails ends the lines as the file's end does, but leaves the
+// error state, which the end of the file never sets; the lines read before
+// it stay as they were. The file is longer than the open's probe and one
+// block, so the failing read lies in its middle.
+TEST_F(ReadTest, AReadErrorEndsTheLinesAndIsToldFromTheEnd) {
+    std::string bytes;
+    for (int k = 0; bytes.size() < 3 * scan::reader::blocksize; ++k) bytes += "L X+" + std::to_string(k) + "\n";
+    const std::string path = write(bytes);
+    for (long failing : {0L, 1L, 2L}) {
+        dos::file* fp = dos::fopen(path.c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        dos::failread(failing);
+        scan::begin(*r, fp);
+        std::string got;
+        while (scan::nextline(*r)) got.append(r->line, r->n);
+        dos::failread(0);
+        EXPECT_TRUE(dos::feof(fp));
+        EXPECT_EQ(dos::ferror(fp), failing != 0) << "failing read " << failing;
+        // Whole lines only, each one as in the file, and fewer of them after an error.
+        EXPECT_EQ(bytes.compare(0, got.size(), got), 0);
+        EXPECT_EQ(got.size() < bytes.size(), failing != 0);
+        if (failing) {
+            EXPECT_GT(got.size(), 4096u * (std::size_t)failing - 4096u);
+        }
+        dos::fclose(fp);
+    }
+}
+
 TEST_F(ReadTest, NamesThatAreNoReadableFileDoNotOpen) {
     EXPECT_EQ(dos::fopen((::testing::TempDir() + "no such file.h").c_str(), "r"), nullptr);
     EXPECT_EQ(dos::fopen(::testing::TempDir().c_str(), "r"), nullptr);  // a directory

@@ -47,6 +47,11 @@ public:
     // for a key (getch with an empty queue): show the screen, then block
     // until q holds a code. May end the run through dos::exit.
     virtual void pump(keyqueue& q, bool wait, const framebuffer& fb) = 0;
+    // The program is inside a file read that takes long: a line that runs on
+    // for another block, or an open or read interrupted by a signal. Act on
+    // a pending ending signal, move the keys typed into q, show the screen
+    // when a frame is due; never blocks. May end the run through dos::exit.
+    virtual void reading(keyqueue& q, const framebuffer& fb) { (void)q; (void)fb; }
     // Text drawn at screen (x, y) in colour c, already clipped by the display
     // layer to the columns [cl, cr] and rows [ct, cb] (terminal shows it as characters).
     virtual void text(int x, int y, const char* s, int colour, int cl, int ct, int cr, int cb) {

@@ -82,8 +82,8 @@ bool parsekeys(const char* script, std::vector<keytoken>& out, std::string& err)
     }
 }
 
-memoryscreen::memoryscreen(int w, int h, std::vector<keytoken> script, std::string pngdir)
-    : w_(w), h_(h), script_(std::move(script)), pngdir_(std::move(pngdir)) {}
+memoryscreen::memoryscreen(int w, int h, std::vector<keytoken> script, std::string pngdir, std::string input)
+    : w_(w), h_(h), script_(std::move(script)), pngdir_(std::move(pngdir)), input_(std::move(input)) {}
 
 int memoryscreen::open(int& w, int& h, const char*& msg) {
     (void)msg;
@@ -126,7 +126,7 @@ void memoryscreen::waited(keyqueue& q, const framebuffer& fb) {
         char name[32];
         std::snprintf(name, sizeof name, "/wait-%03d.png", waits_);
         std::string path = pngdir_ + name, err;
-        if (!writepng(path.c_str(), fb, err)) {
+        if (!writepng(path.c_str(), fb, err, input_.c_str())) {
             std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", path.c_str(), err.c_str());
             dos::exit(2);
         }

@@ -21,8 +21,9 @@ bool parsekeys(const char* script, std::vector<keytoken>& out, std::string& err)
 
 class memoryscreen : public backend {
 public:
-    // A screen of w x h pixels; pngdir non-empty writes wait-NNN.png there at every wait.
-    memoryscreen(int w, int h, std::vector<keytoken> script, std::string pngdir = {});
+    // A screen of w x h pixels; pngdir non-empty writes wait-NNN.png there at
+    // every wait, refusing a picture path that is the program file input.
+    memoryscreen(int w, int h, std::vector<keytoken> script, std::string pngdir = {}, std::string input = {});
     int open(int& w, int& h, const char*& msg) override;
     void close() override {}
     void pump(keyqueue& q, bool wait, const framebuffer& fb) override;
@@ -38,6 +39,7 @@ private:
     std::vector<keytoken> script_;
     std::size_t next_ = 0;    // head token
     std::string pngdir_;
+    std::string input_;
     int waits_ = 0;
     long pass_ = 0;           // text files opened so far
     long polls_ = 0;          // polls since the last open: the line being polled is polls_ - 1

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "outfile.h"
+
 namespace bgi {
 
-bool writepng(const char* path, const framebuffer& fb, std::string& err) {
+bool writepng(const char* path, const framebuffer& fb, std::string& err, const char* input) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -37,11 +39,8 @@ bool writepng(const char* path, const framebuffer& fb, std::string& err) {
         err = img.message;
         return false;
     }
-    std::FILE* out = std::fopen(path, "wb");
-    if (!out) {
-        err = std::strerror(errno);
-        return false;
-    }
+    std::FILE* out = openoutput(input, path, err);
+    if (!out) return false;
     bool ok = std::fwrite(data.data(), 1, size, out) == size;
     int e = errno;
     if (std::fclose(out) != 0 && ok) ok = false, e = errno;

@@ -128,6 +128,18 @@ public:
 
     void titled(const char* name) override { name_ = name; }
 
+    void reading(keyqueue& q, const framebuffer& fb) override {
+        if (!win_) return;
+        if (stopsignal) interrupted();
+        // A wait in the kernel cannot see the window; a line that runs on
+        // can, at the pace of a pass's polls.
+        const clk::time_point now = clk::now();
+        if (now - lastevents_ < eventgap) return;
+        lastevents_ = now;
+        events(q);
+        if (stale_ || now >= nextframe_) present(fb);
+    }
+
 private:
     std::string name_;  // the file shown, for the title
     // The program goes on drawing: the frame budget starts again.
@@ -158,14 +170,24 @@ private:
         struct sigaction sa {};
         sa.sa_handler = onsignal;
         sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;  // a file read must not end early
-        for (std::size_t i = 0; i < std::size(caught); ++i) sigaction(caught[i], &sa, &before_[i]);
+        // No SA_RESTART: the signal must end an open or read that waits in
+        // the kernel (a FIFO without a writer); the file layer takes it up
+        // again after a look at the flag.
+        sa.sa_flags = 0;
+        for (std::size_t i = 0; i < std::size(caught); ++i) {
+            // SIGHUP ignored when the window opens (nohup) stays ignored;
+            // SIGINT and SIGTERM, which a shell ignores for a program it
+            // starts in the background, are always the ways to stop it.
+            const bool ignored = sigaction(caught[i], nullptr, &before_[i]) == 0 && before_[i].sa_handler == SIG_IGN;
+            taken_[i] = !(ignored && caught[i] == SIGHUP) && sigaction(caught[i], &sa, nullptr) == 0;
+        }
         signals_ = true;
     }
 
     void releasesignals() {
         if (!signals_) return;
-        for (std::size_t i = 0; i < std::size(caught); ++i) sigaction(caught[i], &before_[i], nullptr);
+        for (std::size_t i = 0; i < std::size(caught); ++i)
+            if (taken_[i]) sigaction(caught[i], &before_[i], nullptr);
         signals_ = false;
     }
 
@@ -249,6 +271,7 @@ private:
     clk::duration showing_{};  // spent presenting since then
     clk::duration lastframe_{};  // what the last frame cost: the next will cost as much
     struct sigaction before_[std::size(caught)] = {};
+    bool taken_[std::size(caught)] = {};
     bool signals_ = false;
 };
 

@@ -35,6 +35,7 @@ struct emergency {
     int fd = -1;                      // the controlling terminal
     int wake[2] = {-1, -1};           // a signal wakes the wait for a key through this pipe
     termios saved{};
+    termios raw{};                    // the modes while the picture is up, taken again after a stop
     // Console text written while the picture is up, shown once the normal
     // screen is back. Overflow rule: the oldest text goes, so the message
     // that tells why the program ended is kept.
@@ -69,7 +70,17 @@ void giveback(int when) {
     if (!em.up) return;
     em.up = 0;
     writeall(em.fd, leaveseq, sizeof leaveseq - 1);
-    tcsetattr(em.fd, when, &em.saved);
+    while (tcsetattr(em.fd, when, &em.saved) != 0 && errno == EINTR) {}
+}
+
+// Raw mode and the alternate screen again after a stop; the picture is
+// repainted whole at the next look, as after a resize. Async-signal-safe.
+void takeagain() {
+    while (tcsetattr(em.fd, TCSANOW, &em.raw) != 0 && errno == EINTR) {}
+    writeall(em.fd, enterseq, sizeof enterseq - 1);
+    em.up = 1;
+    em.resized = 1;
+    if (::write(em.wake[1], "c", 1) < 0) {}
 }
 
 // The kept console text onto the normal screen. Async-signal-safe.
@@ -92,7 +103,42 @@ void onresize(int) {
     errno = e;
 }
 
-// A crash: the terminal back first, then the default action of the signal.
+// A key typed (SIGIO): the handler has no work of its own. Installed without
+// SA_RESTART, it ends an open or read that waits in the kernel (a FIFO
+// without a writer), so the file layer can look at the keys.
+void onkey(int) {}
+
+// A stop from job control: the terminal handed back as on exit, then the
+// stop itself; on continue the terminal is taken again. No new pass.
+void onstop(int sig) {
+    int e = errno;
+    const bool had = em.up;
+    giveback(TCSANOW);
+    struct sigaction dfl {}, mine {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, &mine);
+    sigset_t only, before;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    raise(sig);                                // held back while this handler runs,
+    sigprocmask(SIG_UNBLOCK, &only, &before);  // it stops the process here
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(sig, &mine, nullptr);
+    if (had) takeagain();
+    errno = e;
+}
+
+// Continued after a stop this program could not see (SIGSTOP): the shell
+// may have set its own modes meanwhile.
+void oncontinue(int) {
+    int e = errno;
+    if (em.up) takeagain();
+    errno = e;
+}
+
+// A crash, or a signal whose default ends the process: the terminal back
+// first, then the default action of the signal.
 void oncrash(int sig) {
     giveback(TCSANOW);
     showconsole();
@@ -108,8 +154,14 @@ void atexitgiveback() {
 }
 
 constexpr int endsigs[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int crashsigs[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-constexpr int nhandled = 3 + 1 + 6;
+// Every other signal whose default action ends the process (the real-time
+// signals are added at install); SIGPIPE is ignored by the executables.
+constexpr int crashsigs[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT,   SIGQUIT, SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+#ifdef SIGPWR
+                             SIGPWR,
+#endif
+};
 
 long nowms() {
     timespec t;
@@ -141,6 +193,7 @@ public:
         raw.c_cc[VTIME] = 0;
         em.resized = 0;
         em.ended = 0;
+        em.raw = raw;
         install();
         em.up = 1;  // from here on a crash gives the terminal back
         if (tcsetattr(em.fd, TCSADRAIN, &raw) != 0) {
@@ -149,6 +202,7 @@ public:
             msg = "the terminal cannot be set to read single keys";
             return -2;
         }
+        keysignal(true);
         writeall(em.fd, enterseq, sizeof enterseq - 1);
         em.consolelen = 0;
         dec = keydecoder{};
@@ -162,6 +216,7 @@ public:
     void close() override {
         if (!em.up) return;
         std::fflush(stdout);
+        keysignal(false);
         giveback(TCSADRAIN);
         uninstall();
         showconsole();
@@ -198,6 +253,20 @@ public:
         }
     }
 
+    void reading(keyqueue& q, const framebuffer& fb) override {
+        if (!em.up) return;
+        bool again = service(q, nowms());
+        if (keyspending(dec)) {
+            // The rest of an escape sequence, or a lone ESC: waited for as
+            // at the End prompt, so ESC can end a read that never ends.
+            pollfd p = {em.fd, POLLIN, 0};
+            ::poll(&p, 1, (int)escms);
+            again |= service(q, nowms());
+        }
+        const long now = nowms();
+        if (again || now - lastframe >= framems) frame(fb, now);
+    }
+
     void text(int x, int y, const char* s, int colour, int cl, int ct, int cr, int cb) override {
         addtext(ov, x, y, s, colour, cl, ct, cr, cb);
     }
@@ -232,11 +301,15 @@ private:
     // terminal was measured anew, so the picture must be drawn again.
     bool service(keyqueue& q, long now) {
         lastlook = now;
+        // A terminal that has gone (its window closed) ends the run as SIGHUP does.
+        pollfd p = {em.fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) em.ended = SIGHUP;
         if (em.ended) quit(128 + em.ended);
         unsigned char buf[256];
         for (;;) {
             ssize_t k = ::read(em.fd, buf, sizeof buf);
             if (k < 0 && errno == EINTR) continue;
+            if (k < 0 && errno == EIO) quit(128 + SIGHUP);
             if (k <= 0) break;
             lastbyte = now;
             if (feedkeys(dec, buf, (std::size_t)k, q)) quit(130);  // Ctrl-C
@@ -282,25 +355,42 @@ private:
         if (!out.empty()) writeall(em.fd, out.data(), out.size());
     }
 
-    void install() {
+    // A signal ignored when the picture comes up (nohup) stays ignored,
+    // unless always: SIGINT and SIGTERM, which a shell ignores for a
+    // program it starts in the background, are the ways to stop it.
+    void take(int sig, void (*handler)(int), int flags, bool always = false) {
+        if (sig <= 0 || sig >= NSIG || sigaction(sig, nullptr, &old[sig]) != 0) return;
+        if (old[sig].sa_handler == SIG_IGN && !always) return;
         struct sigaction sa {};
         sigemptyset(&sa.sa_mask);
-        int k = 0;
-        sa.sa_flags = SA_RESTART;
-        sa.sa_handler = onend;
-        for (int s : endsigs) sigaction(s, &sa, &old[k++]);
-        sa.sa_handler = onresize;
-        sigaction(SIGWINCH, &sa, &old[k++]);
-        sa.sa_flags = SA_RESETHAND;
-        sa.sa_handler = oncrash;
-        for (int s : crashsigs) sigaction(s, &sa, &old[k++]);
+        sa.sa_flags = flags;
+        sa.sa_handler = handler;
+        taken[sig] = sigaction(sig, &sa, nullptr) == 0;
+    }
+
+    void install() {
+        // The ending signals and SIGIO come without SA_RESTART: they must end
+        // an open or read that waits in the kernel, so the run can end.
+        for (int s : endsigs) take(s, onend, 0, s != SIGHUP);
+        take(SIGIO, onkey, 0);
+        take(SIGWINCH, onresize, SA_RESTART);
+        take(SIGTSTP, onstop, SA_RESTART);
+        take(SIGCONT, oncontinue, SA_RESTART);
+        for (int s : crashsigs) take(s, oncrash, SA_RESETHAND);
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) take(s, oncrash, SA_RESETHAND);
     }
 
     void uninstall() {
-        int k = 0;
-        for (int s : endsigs) sigaction(s, &old[k++], nullptr);
-        sigaction(SIGWINCH, &old[k++], nullptr);
-        for (int s : crashsigs) sigaction(s, &old[k++], nullptr);
+        for (int s = 1; s < NSIG; ++s)
+            if (taken[s]) sigaction(s, &old[s], nullptr), taken[s] = false;
+    }
+
+    // Keys typed raise SIGIO while on, so a wait in the kernel can see them.
+    void keysignal(bool on) {
+        int fl = fcntl(em.fd, F_GETFL);
+        if (fl < 0) return;
+        if (on) fcntl(em.fd, F_SETOWN, getpid());
+        fcntl(em.fd, F_SETFL, on ? fl | O_ASYNC : fl & ~O_ASYNC);
     }
 
     keydecoder dec;
@@ -310,7 +400,8 @@ private:
     bool all = true;
     int calls = 0;
     long lastframe = 0, lastbyte = 0, lastlook = 0;
-    struct sigaction old[nhandled];
+    struct sigaction old[NSIG];
+    bool taken[NSIG] = {};
 };
 
 }  // namespace

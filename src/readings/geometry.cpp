@@ -253,8 +253,8 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
 
 }  // namespace
 
-geometryreading::geometryreading(const char* moves)
-    : movespath_(moves),
+geometryreading::geometryreading(std::FILE* moves)
+    : table_(moves),
       diag_(new diagnostics),
       mach_(new machine(*diag_)),
       rd_(new scan::reader),
@@ -278,28 +278,15 @@ void geometryreading::measure(const runfile& rf) {
         dos::exit(1);
     }
     dos::printf("Processing.....\n");
-    std::FILE* table = nullptr;
-    if (movespath_) {
-        table = std::fopen(movespath_, "w");
-        if (!table) {
-            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", movespath_, std::strerror(errno));
-            dos::exit(2);
-        }
-        std::fputs("# backplot moves\n", table);
-    }
-    extentsink es(fitb_, table);
+    if (table_) std::fputs("# backplot moves\n", table_);
+    extentsink es(fitb_, table_);
     ahead_->forget();
     diag_->on = true;
     pass(ff, es);
     diag_->on = false;
+    scan::endpass(*rd_, rf.name, false);
     dos::fclose(ff);
-    if (table) {
-        const bool bad = std::ferror(table) != 0;
-        if (std::fclose(table) != 0 || bad) {
-            std::fprintf(stderr, "backplot-render: cannot write %s\n", movespath_);
-            dos::exit(2);
-        }
-    }
+    if (table_) std::fflush(table_);
     const std::size_t e = diag_->errors(), w = diag_->warnings();
     char* p = note_;
     const char* end = note_ + sizeof note_;
@@ -347,8 +334,9 @@ void geometryreading::command(plotter& pl, int (*getkey)()) {
 
 void geometryreading::plot(dos::file* ff, plotter& pl) {
     plotsink ps(pl);
-    pass(ff, ps);
+    const bool whole = pass(ff, ps);
     pl.line = -1;
+    if (whole) scan::endpass(*rd_, name_, true);
 }
 
 void geometryreading::finish() { diag_->print(stderr, name_); }
@@ -378,6 +366,12 @@ int check(const char* name) {
     checksink* cs = &us.c;
     long blocks = 0;
     runpass(*rd, *br, mach, *ahead, diag, ff, us, blocks);
+    if (dos::ferror(ff)) {
+        dos::fclose(ff);
+        diag.print(stderr, name);
+        std::fprintf(stderr, "%s: error: cannot read the file\n", name);
+        return 1;
+    }
     dos::fclose(ff);
     diag.print(stderr, name);
     const char* unit = mach.inch() ? "in" : "mm";

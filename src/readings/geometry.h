@@ -42,7 +42,7 @@ struct bounds {
 class geometryreading final : public reading {
 public:
     // moves: the tool path table to write during the extents pass, or null.
-    explicit geometryreading(const char* moves);
+    explicit geometryreading(std::FILE* moves);
     ~geometryreading() override;
     void measure(const runfile& rf) override;
     void fit(plotter& pl, int16_t maxx, int16_t maxy) override;
@@ -56,7 +56,7 @@ private:
     bool pass(dos::file* ff, movesink& s);
     void fitplane(plotter& pl, int view);
 
-    const char* movespath_;
+    std::FILE* table_;
     const char* name_ = "";
     std::unique_ptr<diagnostics> diag_;
     std::unique_ptr<machine> mach_;

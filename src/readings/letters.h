@@ -21,7 +21,10 @@ extents hfxyz(const runfile& rf);
 
 class lettersreading final : public reading {
 public:
-    void measure(const runfile& rf) override { ext_ = hfxyz(rf); }
+    void measure(const runfile& rf) override {
+        name_ = rf.name;
+        ext_ = hfxyz(rf);
+    }
     void fit(plotter& pl, int16_t maxx, int16_t maxy) override;
     void plot(dos::file* ff, plotter& pl) override;
     void command(plotter& pl, int (*getkey)()) override;
@@ -29,6 +32,7 @@ public:
 
 private:
     extents ext_;
+    const char* name_ = "";  // the file's name as typed, for a read error
     // The plot passes' reader: allocated once per run, emptied by every pass.
     std::unique_ptr<scan::reader> rd_;
     // The pen of the plot passes: where the last pass left it, not reset.

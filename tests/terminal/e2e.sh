@@ -40,12 +40,13 @@ start() {
     local name=$1 command=$2
     cat >"$work/$name.sh" <<EOF
 cd "$work"
-before=\$(stty -g)
+before=\$(stty -g) beforeall=\$(stty -a)
 $command
 status=\$?
-after=\$(stty -g)
+after=\$(stty -g) afterall=\$(stty -a)
 [ "\$before" = "\$after" ] && modes=same || modes=changed
-echo "STATUS=\$status MODES=\$modes"
+[ "\$beforeall" = "\$afterall" ] && all=same || all=changed
+echo "STATUS=\$status MODES=\$modes ALL=\$all"
 exec sleep 600
 EOF
     tm new-session -d -x "$cols" -y "$rows" -s "$name" \
@@ -271,7 +272,9 @@ expectended piped 143 "SIGTERM"
 ok "SIGTERM ends with status 143 and the terminal back"
 
 echo "== SIGHUP and a crash signal"
-for sig in HUP:129 SEGV:139 ABRT:134; do
+# Every signal whose default ends the process, not only the crashes: the
+# terminal back, then the signal's own end, so the shell sees 128 + N.
+for sig in HUP:129 SEGV:139 ABRT:134 USR1:138 USR2:140 ALRM:142 VTALRM:154 PROF:155 XCPU:152 XFSZ:153; do
     name=sig${sig%%:*}
     start "$name" "ulimit -c 0; sh -c 'echo \$\$ >$work/$name.pid; exec \"$bin\"'"
     waitfor "$name" "Input file name:" "prompt"
@@ -281,6 +284,100 @@ for sig in HUP:129 SEGV:139 ABRT:134; do
     expectended "$name" "${sig##*:}" "SIG${sig%%:*}"
     ok "SIG${sig%%:*}: status ${sig##*:} and the terminal back"
 done
+
+echo "== a signal ignored at the start stays ignored"
+start nohup "trap '' USR1; sh -c 'echo \$\$ >$work/nohup.pid; exec \"$bin\"'"
+waitfor nohup "Input file name:" "prompt"
+tm send-keys -t nohup "part.h" Enter
+waitfor nohup "End" "picture"
+kill -USR1 "$(cat "$work/nohup.pid")"
+sleep 0.5
+expectgraphics nohup "after an ignored SIGUSR1"
+tm send-keys -t nohup Escape
+expectended nohup 0 "ESC after an ignored SIGUSR1"
+ok "SIGUSR1 ignored at the start (nohup) leaves the program running"
+
+echo "== a pass that waits in the kernel or inside an endless line"
+# Waits up to 10 s for the process PID to end.
+ends() {
+    local t=0
+    while kill -0 "$1" 2>/dev/null; do
+        t=$((t + 1))
+        [ $t -gt 200 ] && return 1
+        sleep 0.05
+    done
+}
+# The file is drawn once, then becomes a FIFO without a writer (the next
+# pass waits in its open) or /dev/zero (the next pass reads one line that
+# never ends); then SIGTERM, the terminal closed, or ESC.
+for source in fifo zero; do
+    for way in TERM close ESC; do
+        name=$source$way
+        cp "$work/part.h" "$work/$name.h"
+        start "$name" "sh -c 'echo \$\$ >$work/$name.pid; exec \"$bin\"'"
+        waitfor "$name" "Input file name:" "$name: prompt"
+        tm send-keys -t "$name" "$name.h" Enter
+        waitfor "$name" "End" "$name: picture"
+        pid=$(cat "$work/$name.pid")
+        if [ $source = fifo ]; then
+            rm "$work/$name.h"
+            mkfifo "$work/$name.h"
+        else
+            ln -sfn /dev/zero "$work/$name.h"
+        fi
+        tm send-keys -t "$name" i
+        sleep 0.5  # the pass has begun: it waits in the open, or reads /dev/zero
+        case $way in
+        TERM)
+            kill -TERM "$pid"
+            expectended "$name" 143 "$name: SIGTERM"
+            grep -q "ALL=same" <<<"$(text "$name")" || fail "$name: stty -a differs after the run"
+            ;;
+        ESC)
+            tm send-keys -t "$name" Escape
+            expectended "$name" 0 "$name: ESC"
+            ;;
+        close)
+            tm kill-session -t "$name"
+            ends "$pid" || fail "$name: still running 10 s after its terminal closed"
+            ;;
+        esac
+        kill -KILL "$pid" 2>/dev/null && fail "$name: had to be killed"
+        ok "$name: the blocked pass ends ($way)"
+    done
+done
+
+echo "== job control: stop and continue"
+tm new-session -d -x "$cols" -y "$rows" -s job \
+    "env -u DISPLAY -u WAYLAND_DISPLAY PS1='$ ' bash --norc --noprofile -i"
+waitfor job '^\$ ' "shell prompt"
+line() { tm send-keys -t job -l "$1"; tm send-keys -t job Enter; }
+line "cd $work; stty -a >job-before.txt; sh -c 'echo \$\$ >job.pid; exec \"$bin\"'"
+waitfor job "Input file name:" "job: prompt"
+tm send-keys -t job "part.h" Enter
+waitfor job "End" "job: picture"
+kill -TSTP -- "-$(cat "$work/job.pid")"
+waitfor job "Stopped" "job: stopped"
+[ "$(flag job alternate_on)" = 0 ] || fail "job: stopped, still on the alternate screen"
+[ "$(flag job cursor_flag)" = 1 ] || fail "job: stopped, the cursor is still hidden"
+line "stty -a >job-stopped.txt; clear"
+for _ in $(seq 100); do [ -s "$work/job-stopped.txt" ] && break; sleep 0.05; done
+cmp -s "$work/job-before.txt" "$work/job-stopped.txt" || fail "job: stopped, stty -a differs from before"
+line "fg"
+waitfor job "End" "job: continued"
+expectgraphics job "job: continued"
+pic=$(cells job)
+tm send-keys -t job t  # one key, no Enter: raw mode is back
+waitchange job "$pic" "job: a key after fg"
+grep -q "TOP view" <<<"$(text job)" || fail "job: t after fg did not switch to TOP"
+tm send-keys -t job Escape
+sleep 0.3
+line "echo JOB=\$?; stty -a >job-after.txt"
+waitfor job "JOB=" "job: ended"
+grep -q "^JOB=0$" <<<"$(text job)" || fail "job: status $(grep JOB= <<<"$(text job)")"
+for _ in $(seq 100); do [ -s "$work/job-after.txt" ] && break; sleep 0.05; done
+cmp -s "$work/job-before.txt" "$work/job-after.txt" || fail "job: stty -a differs after the run"
+ok "SIGTSTP gives the terminal back; after fg the picture and raw keys are back"
 
 echo "== no terminal"
 set +e

@@ -200,4 +200,32 @@ for display in none unreachable; do
   [ "$status" = 1 ] || fail "$run: exit status $status, expected 1"
   grep -q "^$want" "$run.out" || fail "$run: expected '$want' on standard output, got: $(tail -1 "$run.out")"
 done
+# 6. A pass that waits in the kernel (the file became a FIFO without a
+#    writer) or reads one line that never ends (/dev/zero): SIGTERM ends it
+#    with status 143; ESC too, where the window can be looked at (the line).
+for source in fifo:TERM:143 zero:TERM:143 zero:ESC:0; do
+  IFS=: read -r kind way want <<<"$source"
+  run=$kind$way
+  # A folder of its own, so the file is part.h and the first picture is the runner's.
+  mkdir "$work/$run"
+  cd "$work/$run"
+  cp ../part.h part.h
+  cp ../name name
+  ln -s ../ref ref
+  ln -s ../shots shots
+  start
+  shows 1
+  if [ "$kind" = fifo ]; then
+    rm part.h
+    mkfifo part.h
+  else
+    ln -sfn /dev/zero part.h
+  fi
+  key x
+  sleep 0.5  # the pass has begun: it waits in the open, or reads /dev/zero
+  if [ "$way" = TERM ]; then kill -TERM "$prog"; else key Escape; fi
+  ended "$want"
+  cd "$work"
+done
+
 echo "e2e: all window checks passed"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Packaging stage: the manual pages agree with the programs, the pictures in
 # docs/examples/ are what the examples draw, and the Debian package builds,
-# installs with its declared dependencies, runs from /usr/bin, and removes.
-# Needs root or sudo for apt-get. The package is removed again at the end,
-# also when it was installed before this stage ran.
+# installs with its declared dependencies, runs from its /usr/bin, and
+# removes. Under CI (CI=true) it is installed into this system through
+# apt-get (root or sudo), and removed again at the end, also when it was
+# installed before this stage ran. Anywhere else the system is left alone:
+# dpkg installs it into a throw-away root in a temporary folder, and the
+# declared dependencies must be installed here already.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -20,8 +23,10 @@ tmp=$(mktemp -d)
 installed=0
 # Runs a command with its chatter kept back, shown only when it fails.
 quiet() { "$@" >"$tmp/log" 2>&1 || { cat "$tmp/log" >&2; fail "failed: $*"; }; }
+ci=0
+[ "${CI:-}" = true ] && ci=1
 cleanup() {
-  if [ $installed -eq 1 ]; then
+  if [ $installed -eq 1 ] && [ $ci -eq 1 ]; then
     $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=300 backplot >/dev/null || true
   fi
   rm -rf "$tmp"
@@ -84,15 +89,30 @@ for f in ./usr/bin/backplot ./usr/bin/backplot-render ./usr/share/man/man1/backp
 done
 
 echo "-- installing $(basename "$deb")"
-if dpkg-query -W -f='${Status}' backplot 2>/dev/null | grep -q "install ok installed"; then
-  quiet $sudo apt-get remove -y -o DPkg::Lock::Timeout=300 backplot
+if [ $ci -eq 1 ]; then
+  into=""
+  if dpkg-query -W -f='${Status}' backplot 2>/dev/null | grep -q "install ok installed"; then
+    quiet $sudo apt-get remove -y -o DPkg::Lock::Timeout=300 backplot
+  fi
+  installed=1
+  quiet $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=300 "$deb"
+else
+  # The programs run from the throw-away root with this system's libraries:
+  # each declared dependency must be installed here.
+  for dep in $(sed 's/([^)]*)//g; s/|[^,]*//g; s/,/ /g' <<<"$depends"); do
+    dpkg-query -W -f='${Status}' "$dep" 2>/dev/null | grep -q "install ok installed" ||
+      fail "the package depends on $dep, which is not installed here"
+  done
+  into=$tmp/root
+  mkdir -p "$into/var/lib/dpkg/info" "$into/var/lib/dpkg/updates"
+  touch "$into/var/lib/dpkg/status" "$into/var/lib/dpkg/available"
+  quiet dpkg --root="$into" --log=/dev/null --force-depends --force-not-root --force-script-chrootless -i "$deb"
+  echo "(into $into; CI=true installs it into the system)"
 fi
-installed=1
-quiet $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=300 "$deb"
 
 echo "-- running the installed programs"
 set +e
-/usr/bin/backplot-render --keys "t f s" --png "$tmp/png" /usr/share/doc/backplot/examples/pocket.h >"$tmp/out"
+"$into/usr/bin/backplot-render" --keys "t f s" --png "$tmp/png" "$into/usr/share/doc/backplot/examples/pocket.h" >"$tmp/out"
 status=$?
 set -e
 [ $status -eq 0 ] || fail "installed backplot-render ended with status $status"
@@ -105,24 +125,30 @@ done
 # The interactive program starts (its libraries are there) and measures the
 # file before it needs a screen: a missing file ends it with status 1.
 set +e
-out=$(echo "$tmp/missing.h" | /usr/bin/backplot 2>&1)
+out=$(echo "$tmp/missing.h" | "$into/usr/bin/backplot" 2>&1)
 status=$?
 set -e
 [ $status -eq 1 ] && grep -q -F "Can't open file $tmp/missing.h" <<<"$out" ||
   fail "installed backplot: status $status, output: $out"
 # A minimal image may keep dpkg from unpacking manual pages at all.
-if [ ! -e /usr/share/man/man1/backplot.1.gz ] &&
+if [ ! -e "$into/usr/share/man/man1/backplot.1.gz" ] &&
    grep -q -s '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
   echo "dpkg here excludes /usr/share/man: manual pages not checked after installing"
-elif command -v man >/dev/null; then
+elif [ $ci -eq 1 ] && command -v man >/dev/null; then
   man -w backplot >/dev/null || fail "man -w backplot finds no page"
   man -w backplot-render >/dev/null || fail "man -w backplot-render finds no page"
 else
-  [ -f /usr/share/man/man1/backplot.1.gz ] || fail "no installed manual page"
+  for page in backplot backplot-render; do
+    [ -f "$into/usr/share/man/man1/$page.1.gz" ] || fail "no installed manual page $page.1.gz"
+  done
 fi
 
 echo "-- removing the package"
-quiet $sudo apt-get remove -y -o DPkg::Lock::Timeout=300 backplot
-installed=0
-[ ! -e /usr/bin/backplot-render ] || fail "/usr/bin/backplot-render left behind"
+if [ $ci -eq 1 ]; then
+  quiet $sudo apt-get remove -y -o DPkg::Lock::Timeout=300 backplot
+  installed=0
+else
+  quiet dpkg --root="$into" --log=/dev/null --force-not-root --force-script-chrootless -r backplot
+fi
+[ ! -e "$into/usr/bin/backplot-render" ] || fail "$into/usr/bin/backplot-render left behind"
 echo "50-package: ok"
