@@ -10,9 +10,22 @@ namespace geom {
 
 namespace {
 
-inline bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+// Character classes, one table look-up each.
+enum : uint8_t { UP = 1, DIG = 2, POINT = 4 };
+constexpr struct classes {
+    uint8_t v[256];
+    constexpr classes() : v{} {
+        for (int c = 'A'; c <= 'Z'; ++c) v[c] = UP;
+        for (int c = '0'; c <= '9'; ++c) v[c] = DIG;
+        v[(int)'.'] = POINT;
+    }
+} cls;
+inline bool upper(char c) { return cls.v[(unsigned char)c] & UP; }
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
 inline bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+constexpr double exact10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // Word names within a block (after its type word).
 enum class nm : uint8_t {
@@ -26,27 +39,34 @@ struct named {
     nm n;
 };
 
-// Longest names first within each first letter does not matter: a run is
-// matched whole, or split into the short motion names (glued words such as
-// `DR+F2777` or `RLF100` arrive as one run of letters).
-constexpr named names[] = {
-    {"X", nm::X},       {"Y", nm::Y},       {"Z", nm::Z},       {"IX", nm::IX},     {"IY", nm::IY},
-    {"IZ", nm::IZ},     {"A", nm::A},       {"B", nm::B},       {"C", nm::C},       {"IA", nm::IA},
-    {"IB", nm::IB},     {"IC", nm::IC},     {"PR", nm::PR},     {"PA", nm::PA},     {"IPR", nm::IPR},
-    {"IPA", nm::IPA},   {"R", nm::R},       {"RL", nm::RL},     {"RR", nm::RR},     {"DR", nm::DR},
-    {"F", nm::F},       {"FMAX", nm::FMAX}, {"FAUTO", nm::FAUTO}, {"MAX", nm::MAX}, {"AUTO", nm::AUTO},
-    {"M", nm::M},       {"LEN", nm::LEN},   {"CCA", nm::CCA},   {"S", nm::S},       {"DL", nm::DL},
-    {"LT", nm::LT},     {"LN", nm::LN},     {"CT", nm::CT},     {"LCT", nm::LCT},   {"PLT", nm::PLT},
-    {"PLN", nm::PLN},   {"PCT", nm::PCT},   {"PLCT", nm::PLCT}, {"MM", nm::MM},     {"INCH", nm::INCH},
-    {"Q", nm::Q},       {"QL", nm::QL},     {"QR", nm::QR},     {"QS", nm::QS},     {"FORM", nm::FORM},
-    {"CALL", nm::CALL},
-};
+// Up to eight letters packed into one integer, so a name is found by one switch.
+constexpr uint64_t key(std::string_view s) {
+    uint64_t k = 0;
+    for (char c : s) k = k << 8 | (unsigned char)c;
+    return s.size() <= 8 ? k : 0;
+}
 
 nm lookup(std::string_view s) {
-    for (const named& k : names)
-        if (k.s == s) return k.n;
-    return nm::unknown;
+    switch (key(s)) {
+#define NAME(n) \
+    case key(#n): return nm::n;
+        NAME(X) NAME(Y) NAME(Z) NAME(IX) NAME(IY) NAME(IZ) NAME(A) NAME(B) NAME(C) NAME(IA) NAME(IB) NAME(IC)
+        NAME(PR) NAME(PA) NAME(IPR) NAME(IPA) NAME(R) NAME(RL) NAME(RR) NAME(DR) NAME(F) NAME(FMAX) NAME(FAUTO)
+        NAME(MAX) NAME(AUTO) NAME(M) NAME(LEN) NAME(CCA) NAME(S) NAME(DL) NAME(LT) NAME(LN) NAME(CT) NAME(LCT)
+        NAME(PLT) NAME(PLN) NAME(PCT) NAME(PLCT) NAME(MM) NAME(INCH) NAME(Q) NAME(QL) NAME(QR) NAME(QS)
+        NAME(FORM) NAME(CALL)
+#undef NAME
+    default: return nm::unknown;
+    }
 }
+
+// The one-letter names, by letter.
+constexpr nm single[26] = {
+    nm::A,       nm::B,       nm::C,       nm::unknown, nm::unknown, nm::F,       nm::unknown,
+    nm::unknown, nm::unknown, nm::unknown, nm::unknown, nm::unknown, nm::M,       nm::unknown,
+    nm::unknown, nm::unknown, nm::Q,       nm::R,       nm::S,       nm::unknown, nm::unknown,
+    nm::unknown, nm::unknown, nm::X,       nm::Y,       nm::Z,
+};
 
 // The short names a glued run may be made of, longest first.
 constexpr named shortnames[] = {
@@ -59,7 +79,7 @@ constexpr named shortnames[] = {
 // A number: optional blanks, a sign, blanks, digits with a point or comma.
 // Leaves p after it; false (p unchanged) when no digits follow. sign is set
 // from a lone sign even without digits (DR+, R-).
-bool number(const char*& p, const char* e, double& v, int& sign, bool& q) {
+[[gnu::always_inline]] inline bool number(const char*& p, const char* e, double& v, int& sign, bool& q) {
     const char* s = p;
     sign = 0;
     q = false;
@@ -81,23 +101,33 @@ bool number(const char*& p, const char* e, double& v, int& sign, bool& q) {
             return true;
         }
     }
+    // The digits as one integer: exact while at most 15 of them, so one
+    // division by an exact power of ten gives the correctly rounded value.
     const char* d = s;
-    bool any = false;
-    char buf[64];
-    std::size_t n = 0;
-    while (d < e && (digit(*d) || *d == '.' || *d == ',')) {
-        if (digit(*d)) any = true;
-        if (n < sizeof buf - 1) buf[n++] = *d == ',' ? '.' : *d;
-        ++d;
+    uint64_t m = 0;
+    int nd = 0, nf = 0;
+    // *e is never a digit (parse's contract), so the digit loops need no bound.
+    unsigned dg;
+    while ((dg = (unsigned)(unsigned char)*d - '0') <= 9) m = m * 10 + dg, ++d;
+    nd = (int)(d - s);
+    if (d < e && (*d == '.' || *d == ',')) {
+        const char* f0 = ++d;
+        while ((dg = (unsigned)(unsigned char)*d - '0') <= 9) m = m * 10 + dg, ++d;
+        nf = (int)(d - f0);
     }
-    if (!any) {
-        if (sign) {
-            p = s;  // the lone sign belongs to the word
-        }
+    if (nd + nf == 0) {
+        if (sign) p = s;  // the lone sign belongs to the word
         return false;
     }
-    v = 0;
-    std::from_chars(buf, buf + n, v, std::chars_format::fixed);
+    if (nd + nf <= 15) {
+        v = (double)(int64_t)m / exact10[nf];
+    } else {
+        char buf[64];
+        std::size_t n = 0;
+        for (const char* c = s; c < d && n < sizeof buf - 1; ++c) buf[n++] = *c == ',' ? '.' : *c;
+        v = 0;
+        std::from_chars(buf, buf + n, v, std::chars_format::fixed);
+    }
     if (sign < 0) v = -v;
     p = d;
     return true;
@@ -105,25 +135,46 @@ bool number(const char*& p, const char* e, double& v, int& sign, bool& q) {
 
 // The block's type from its first word; unknown words give other.
 btype typeof(std::string_view w) {
-    struct t {
-        std::string_view s;
-        btype b;
-    };
-    static constexpr t types[] = {
-        {"L", btype::L},          {"C", btype::C},           {"CC", btype::CC},       {"CR", btype::CR},
-        {"CT", btype::CT},        {"LP", btype::LP},         {"CP", btype::CP},       {"RND", btype::RND},
-        {"CHF", btype::CHF},      {"APPR", btype::APPR},     {"DEP", btype::DEP},     {"BLK", btype::blkform},
-        {"TOOL", btype::toolcall}, {"BEGIN", btype::begin},  {"END", btype::end},     {"CYCL", btype::cycle},
-        {"CYCLE", btype::cycle},  {"LBL", btype::label},     {"CALL", btype::call},   {"FN", btype::fn},
-        {"PLANE", btype::plane},  {"M", btype::mfunc},       {"STOP", btype::stop},   {"FPOL", btype::fk},
-        {"FL", btype::fk},        {"FLT", btype::fk},        {"FC", btype::fk},       {"FCT", btype::fk},
-        {"FSELECT", btype::fk},   {"RPOL", btype::fk},       {"F", btype::mfunc},     {"S", btype::mfunc},
-        {"Q", btype::qparam},     {"QL", btype::qparam},     {"QR", btype::qparam},   {"QS", btype::qparam},
-        {"LN", btype::L},
-    };
-    for (const t& k : types)
-        if (k.s == w) return k.b;
-    return btype::other;
+    switch (key(w)) {
+    case key("L"):
+    case key("LN"): return btype::L;
+    case key("C"): return btype::C;
+    case key("CC"): return btype::CC;
+    case key("CR"): return btype::CR;
+    case key("CT"): return btype::CT;
+    case key("LP"): return btype::LP;
+    case key("CP"): return btype::CP;
+    case key("RND"): return btype::RND;
+    case key("CHF"): return btype::CHF;
+    case key("APPR"): return btype::APPR;
+    case key("DEP"): return btype::DEP;
+    case key("BLK"): return btype::blkform;
+    case key("TOOL"): return btype::toolcall;
+    case key("BEGIN"): return btype::begin;
+    case key("END"): return btype::end;
+    case key("CYCL"):
+    case key("CYCLE"): return btype::cycle;
+    case key("LBL"): return btype::label;
+    case key("CALL"): return btype::call;
+    case key("FN"): return btype::fn;
+    case key("PLANE"): return btype::plane;
+    case key("M"):
+    case key("F"):
+    case key("S"): return btype::mfunc;
+    case key("STOP"): return btype::stop;
+    case key("FPOL"):
+    case key("FL"):
+    case key("FLT"):
+    case key("FC"):
+    case key("FCT"):
+    case key("FSELECT"):
+    case key("RPOL"): return btype::fk;
+    case key("Q"):
+    case key("QL"):
+    case key("QR"):
+    case key("QS"): return btype::qparam;
+    default: return btype::other;
+    }
 }
 
 }  // namespace
@@ -138,7 +189,8 @@ const char* content(const char* p, const char* e, bool& cont) {
 }
 
 void parse(const char* p, const char* e, block& b) {
-    b = block{};
+    static const block none{};
+    std::memcpy((void*)&b, (const void*)&none, sizeof b);
     while (p < e && blank(*p)) ++p;
     if (p < e && *p == '/') {  // a skippable block: read as the control runs it with skipping off
         ++p;
@@ -161,7 +213,7 @@ void parse(const char* p, const char* e, block& b) {
         b.type = btype::other;
         return;
     }
-    b.type = typeof(first);
+    b.type = first.size() == 1 && first[0] == 'L' ? btype::L : typeof(first);
     if (b.type == btype::toolcall || b.type == btype::cycle || b.type == btype::blkform) {
         // Two-word types: TOOL CALL (not TOOL DEF), CYCL DEF, BLK FORM.
         const char* q = p;
@@ -193,7 +245,7 @@ void parse(const char* p, const char* e, block& b) {
     bool lastf = false;                 // the word before was an F without a number
     bool firstnumber = true;
     while (p < e) {
-        while (p < e && !upper(*p) && !digit(*p) && *p != '.') ++p;
+        while (p < e && !cls.v[(unsigned char)*p]) ++p;
         if (p >= e) break;
         if (!upper(*p)) {
             // A bare number: BLK FORM 0.1, TOOL CALL 5, CHF 5.
@@ -214,7 +266,7 @@ void parse(const char* p, const char* e, block& b) {
         // The words of the run: the run itself, or glued short names.
         nm parts[8];
         int np = 0;
-        nm whole = lookup(run);
+        nm whole = run.size() == 1 ? single[(unsigned char)run[0] - 'A'] : lookup(run);
         if (whole != nm::unknown) {
             parts[np++] = whole;
         } else if (run.size() <= 8) {

@@ -70,7 +70,9 @@ inline bool hasm(const block& b, int m) {
     return false;
 }
 
-// Parses the block text [p, e) (no line feed, comments cut) into b (machine, look-ahead).
+// Parses the block text [p, e) (no line feed, comments cut) into b; the
+// character at e must be readable and no digit (a line feed, the comment's
+// `;`, a blank) (machine, look-ahead).
 void parse(const char* p, const char* e, block& b);
 
 // The content of one line for the block assembler: [p, end) without the

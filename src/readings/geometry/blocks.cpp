@@ -42,6 +42,7 @@ bool blockreader::next() {
             end = content(t, te, cont);
             put(t, end);
         }
+        buf[n] = '\n';
         p = buf, e = buf + n;
         return true;
     }

@@ -19,7 +19,7 @@ struct blockreader {
     const char* p = nullptr;  // the block's text, comments and continuation marks cut
     const char* e = nullptr;
     bool cut = false;       // the block did not fit into buf
-    char buf[cap];
+    char buf[cap + 1];  // and the terminator parse reads at the block's end
 
     // Starts on a reader that begin() prepared; lines counted from base.
     void start(scan::reader& rd, long base = 0) {

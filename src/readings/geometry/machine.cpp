@@ -140,37 +140,47 @@ void machine::target(const block& b, double to[3]) const {
     }
 }
 
-void machine::out(const move& m, movesink& s) {
-    move o = m;
-    o.fit = (uint8_t)(7 & ~outfit_);
-    s.onmove(o);
+void machine::out(move& m, movesink& s) {
+    m.fit = (uint8_t)(7 & ~outfit_);
+    s.onmove(m);
 }
 
-void machine::element(move m, movesink& s) {
+void machine::keepdir() {
+    if (!dirheld_) return;
+    dirheld_ = false;
     double d[3];
-    direction(m, true, d);
+    direction(held_, true, d);
     if (d[0] != 0 || d[1] != 0 || d[2] != 0) {
         hasdir_ = true;
         dir_[0] = d[0], dir_[1] = d[1], dir_[2] = d[2];
     }
+}
+
+void machine::element(const move& m, movesink& s) {
+    // The end direction is worked out only when a block asks for it (CT,
+    // DEP) or before an element without a direction takes the place of the
+    // one that has it: most never need it.
+    if (m.kind != mkind::arc && same(m.from, m.to)) keepdir();
     if (appr_.on) apprdone(m, s);
     if (hasheld_ && pend_ != corner::none) {
-        move f;
-        const bool ok = pend_ == corner::rnd ? fillet(held_, m, f) : chamfer(held_, m, f);
+        move next = m, f;
+        const bool ok = pend_ == corner::rnd ? fillet(held_, next, f) : chamfer(held_, next, f);
+        out(held_, s);
         if (ok) {
-            out(held_, s);
             out(f, s);
         } else if (!pendq_) {
-            diag_->error(pendline_, pend_ == corner::rnd ? "RND does not fit between the elements around it: corner left sharp"
-                                                         : "CHF does not fit between the lines around it: corner left sharp");
-            out(held_, s);
+            diag_->error(pendline_, pend_ == corner::rnd
+                                        ? "RND does not fit between the elements around it: corner left sharp"
+                                        : "CHF does not fit between the lines around it: corner left sharp");
         }
         pend_ = corner::none;
-    } else if (hasheld_) {
-        out(held_, s);
+        held_ = next;
+    } else {
+        if (hasheld_) out(held_, s);
+        held_ = m;
     }
-    held_ = m;
     hasheld_ = true;
+    dirheld_ = true;
 }
 
 void machine::flush(movesink& s) {
@@ -187,6 +197,7 @@ void machine::flush(movesink& s) {
                                                      : "CHF without a line after it: corner left sharp");
         pend_ = corner::none;
     }
+    keepdir();
     if (hasheld_) out(held_, s);
     hasheld_ = false;
 }
@@ -302,6 +313,7 @@ void machine::radiusarc(const block& b, long ln, movesink& s) {
 }
 
 void machine::tangentarc(const block& b, long ln, movesink& s) {
+    keepdir();
     const int pl = planeof(b);
     double to[3];
     target(b, to);

@@ -48,9 +48,11 @@ private:
     };
     void settle(const block& b, long line, resolver& ahead);
     void target(const block& b, double to[3]) const;
-    void element(move m, movesink& s);
-    void out(const move& m, movesink& s);
+    void element(const move& m, movesink& s);
+    void out(move& m, movesink& s);
     void flush(movesink& s);
+    // dir_ from the held element, when it still stands for the last one.
+    void keepdir();
     void line(const block& b, long ln, movesink& s, bool rapid);
     void straight(long ln, const double to[3], bool rapid, movesink& s);
     void arcabout(long ln, const double ctr[3], int pl, const double to[3], double sweep, movesink& s);
@@ -87,6 +89,7 @@ private:
     bool lastrapid_ = false;     // the last positioning block ran at rapid
     bool hasdir_ = false;
     double dir_[3] = {0, 0, 0};  // the end direction of the last element
+    bool dirheld_ = false;       // ... not worked out yet: it is the held element's
     bool hasheld_ = false;
     move held_;
     enum class corner : uint8_t { none, rnd, chf } pend_ = corner::none;
