@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the ISO, TOP, FRONT and SIDE pictures of every program in examples/
-# into docs/examples/NAME-iso.png ... NAME-side.png with backplot-render: this
+# into docs/examples/NAME-iso.png ... NAME-side.png with backplot-render, and
+# the same four in the geometry reading as NAME-geometry-iso.png ...: this
 # is how the pictures in README.md were made. Run it again after changing an
 # example or the drawing, and commit the pictures.
 #   bash tools/previews.sh           write the pictures
@@ -18,21 +19,25 @@ trap 'rm -rf "$tmp"' EXIT
 stale=0
 for prog in examples/*.h; do
   name=$(basename "$prog" .h)
-  # Run from examples/ so that the title shows the bare file name.
-  (cd examples && "$render" --keys "t f s" --png "$tmp/$name" "$name.h" >/dev/null)
-  i=1
-  for view in iso top front side; do
-    pic="$tmp/$name/wait-00$i.png"
-    [ -f "$pic" ] || { echo "previews: $prog gave no picture $i" >&2; exit 1; }
-    if [ $check -eq 1 ]; then
-      if ! cmp -s "$pic" "$out/$name-$view.png"; then
-        echo "previews: $out/$name-$view.png is not what $prog draws now" >&2
-        stale=1
+  for reading in letters geometry; do
+    opt=() suffix=""
+    [ $reading = geometry ] && opt=(--geometry) suffix=-geometry
+    # Run from examples/ so that the title shows the bare file name.
+    (cd examples && "$render" "${opt[@]}" --keys "t f s" --png "$tmp/$name$suffix" "$name.h" >/dev/null 2>&1)
+    i=1
+    for view in iso top front side; do
+      pic="$tmp/$name$suffix/wait-00$i.png"
+      [ -f "$pic" ] || { echo "previews: $prog gave no picture $i in the $reading reading" >&2; exit 1; }
+      if [ $check -eq 1 ]; then
+        if ! cmp -s "$pic" "$out/$name$suffix-$view.png"; then
+          echo "previews: $out/$name$suffix-$view.png is not what $prog draws now" >&2
+          stale=1
+        fi
+      else
+        cp "$pic" "$out/$name$suffix-$view.png"
       fi
-    else
-      cp "$pic" "$out/$name-$view.png"
-    fi
-    i=$((i + 1))
+      i=$((i + 1))
+    done
   done
 done
 if [ $stale -eq 1 ]; then

@@ -1,0 +1,70 @@
+0 BEGIN PGM FLANGE MM
+1 ; flange plate 120 x 80: outer contour with rounded corners,
+2 ; a helical bore and four bolt holes on a pitch circle
+3 BLK FORM 0.1 Z X+0 Y+0 Z-20
+4 BLK FORM 0.2 X+120 Y+80 Z+0
+5 TOOL CALL 1 Z S4000 F600
+6 L Z+50 R0 FMAX M3
+7 L X+45 Y-20 R0 FMAX
+8 L Z-6 F300
+9 * - outer contour
+10 APPR LT X+60 Y+0 LEN15 RL F600
+11 L X+120
+12 RND R10
+13 L Y+80
+14 RND R10
+15 L X+90
+16 CHF 6
+17 L Y+66
+18 L X+30
+19 L Y+80
+20 CHF 6
+21 L X+0
+22 RND R10
+23 L Y+0
+24 RND R10
+25 L X+60
+26 DEP LT LEN15
+27 L Z+50 FMAX
+28 * - bore: three turns down, one round on the floor
+29 CC X+60 Y+40
+30 L X+75 Y+40 FMAX
+31 L Z+1 FMAX
+32 CP IPA-1080 IZ-6 DR- F200
+33 CP IPA-360 DR-
+34 L X+60 Y+40
+35 L Z+50 FMAX
+36 * - bolt holes on a 56 mm pitch circle about the bore
+37 LP PR+28 PA+45 R0 FMAX
+38 CC
+39 L Z+2 FMAX
+40 L Z-8 F150
+41 L IX+4
+42 C DR-
+43 L IX-4
+44 L Z+2 FMAX
+45 CC X+60 Y+40
+46 LP PA+135 FMAX
+47 CC
+48 L Z-8 F150
+49 L IX+4
+50 C DR-
+51 L IX-4
+52 L Z+2 FMAX
+53 CC X+60 Y+40
+54 LP PA+225 FMAX
+55 CC
+56 L Z-8 F150
+57 L IX+4
+58 C DR-
+59 L IX-4
+60 L Z+2 FMAX
+61 CC X+60 Y+40
+62 LP PA+315 FMAX
+63 CC
+64 L Z-8 F150
+65 L IX+4
+66 C DR-
+67 L IX-4
+68 L Z+50 FMAX M30
+69 END PGM FLANGE MM
