@@ -55,5 +55,37 @@ while IFS= read -r -d '' file; do
     fi
   done
 done < <(find "$corpus" -type f -print0 | sort -z)
+# The geometry reading: each program drawn in two views with a moves table,
+# then checked. Standard error holds only diagnostics; the table only its
+# header and well-formed rows; --check ends with 0 or 3 and its summary.
+gform='(FILE:[0-9]+: (error|warning): .*|FILE: [0-9]+ more diagnostics not listed)'
+row='([0-9]+	(rapid|feed)(	-?[0-9]+\.[0-9]{4}){3}|[0-9]+	arc(	-?[0-9]+\.[0-9]{4}){7}|# backplot moves)'
+while IFS= read -r -d '' file; do
+  runs=$((runs + 1))
+  why=""
+  status=0
+  diag=${gform//FILE/$(printf '%s' "$file" | sed 's/[][\.*^$+?(){}|]/\\&/g')}
+  timeout -k 5 "$limit" "$render" --geometry --keys "t" --trace "$work/log" --moves "$work/moves" -- "$file" \
+    >"$work/out" 2>"$work/err" || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then why="did not end within ${limit}s"
+  elif [ "$status" -ne 0 ]; then why="status $status"
+  elif bad=$(LC_ALL=C grep -Evx -m 1 -- "$diag" "$work/err"); then why="standard error: ${bad:0:300}"
+  elif bad=$(LC_ALL=C grep -Evx -m 1 -- "$row" "$work/moves"); then why="malformed moves row: ${bad:0:200}"
+  elif LC_ALL=C grep -q -- '-0\.0000' "$work/moves"; then why="a -0.0000 in the moves table"
+  elif [ "$(tail -n 2 "$work/log" | tr '\n' ' ')" != "closegraph exit 0 " ]; then
+    why="log ends with: $(tail -n 2 "$work/log" | tr '\n' ' ')"
+  fi
+  status=0
+  timeout -k 5 "$limit" "$render" --geometry --check -- "$file" >"$work/out" 2>"$work/err" || status=$?
+  if [ -n "$why" ]; then :
+  elif [ "$status" -ne 0 ] && [ "$status" -ne 3 ]; then why="--check status $status"
+  elif ! LC_ALL=C grep -q '^machining time: [0-9.]* min$' "$work/out"; then why="--check wrote no summary"
+  elif bad=$(LC_ALL=C grep -Evx -m 1 -- "$diag" "$work/err"); then why="--check standard error: ${bad:0:300}"
+  fi
+  if [ -n "$why" ]; then
+    failed=$((failed + 1))
+    echo "40-corpus: $(basename "$file") in the geometry reading: $why"
+  fi
+done < <(find "$corpus" -type f -print0 | sort -z)
 echo "40-corpus: $runs runs over $corpus, $failed failed"
 [ "$failed" -eq 0 ]
