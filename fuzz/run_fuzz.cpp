@@ -5,7 +5,8 @@
 // the graphics end and then "exit 0" or "exit 1", the status the run returned.
 //
 // Input: byte 0 is the length of the key script that follows, byte 1 picks
-// the screen size, the rest (at most filecap bytes) is the file. The script is
+// the screen size (bits 0 and 1) and the reading (bit 2: the geometry
+// reading, whose colours and diagnostics the checks then allow), the rest (at most filecap bytes) is the file. The script is
 // taken as key script text when it parses; otherwise its bytes are read in
 // pairs (code, flags: bit 0 an extended key, bit 1 a timed token, bits 2 to 7
 // its line). Both are cut at tokencap tokens, so every run is bounded: each
@@ -68,7 +69,7 @@ std::vector<std::string_view> fields(std::string_view line, std::size_t most) {
     return f;
 }
 
-void checklog(const std::string& log, int status, int w, int h) {
+void checklog(const std::string& log, int status, int w, int h, bool geometry) {
     if (log.empty() || log.back() != '\n') fail("the log does not end with a line", log.substr(0, 80));
     std::vector<std::string_view> lines;
     std::string_view rest(log);
@@ -99,7 +100,9 @@ void checklog(const std::string& log, int status, int w, int h) {
             std::string_view args = l.substr(op.size() + 1);
             if (args != full && args != strip) fail("a viewport the program never sets", s);
         } else if (op == "setcolor") {
-            if (f.size() != 2 || !(f[1] == "10" || f[1] == "11" || f[1] == "14" || f[1] == "15"))
+            const bool ours = f.size() == 2 && (f[1] == "10" || f[1] == "11" || f[1] == "14" || f[1] == "15");
+            const bool geo = geometry && f.size() == 2 && (f[1] == "8" || f[1] == "12");
+            if (!ours && !geo)
                 fail("a colour the program never sets", s);
         } else if (op == "outtextxy") {
             if (f.size() != 4 || !integer(f[1], -32768, 32767) || !integer(f[2], -32768, 32767))
@@ -156,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t n) {
     if (n < 2) return 0;
     std::size_t keylen = data[0];
     const size sz = sizes[data[1] % (sizeof sizes / sizeof sizes[0])];
+    const bool geometry = data[1] & 4;
     data += 2, n -= 2;
     if (keylen > n) keylen = n;
     std::vector<bgi::keytoken> keys = script(data, keylen);
@@ -171,13 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t n) {
         bgi::memoryscreen screen(sz.w, sz.h, std::move(keys));
         bgi::setbackend(&screen);
         bgi::settrace(log);
-        status = backplot_main(file->path());
+        runoptions opt;
+        opt.name = file->path();
+        opt.geometry = geometry;
+        status = backplot_main(opt);
         bgi::reset();
     }
     std::fclose(log);
     std::string text(logtext, loglen);
     std::free(logtext);
     if (status != 0 && status != 1) fail("a status other than 0 or 1", std::to_string(status));
-    checklog(text, status, sz.w, sz.h);
+    checklog(text, status, sz.w, sz.h, geometry);
     return 0;
 }

@@ -160,7 +160,8 @@ public:
             } else {
                 n = 1;
             }
-            const long segs = n < 1 ? 1 : (long)std::ceil(n);
+            // Bounded whatever the numbers: 1,000 chords a turn of at most 15 turns.
+            const long segs = !(n >= 1) ? 1 : n > 15000 ? 15000 : (long)std::ceil(n);
             double p[3];
             for (long i = 1; i <= segs; ++i) {
                 pointat(m, (double)i / segs, p);
@@ -242,7 +243,7 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
             parse(br.p, br.e, b);
             if (br.cut) diag.warning(br.line, "block longer than 65536 characters: the rest is not read");
             ahead.at(&rd, ff, blocks);
-            mach.run(b, br.line, s, ahead);
+            mach.run(b, br.line, s, ahead, br.cornernext());
         }
         ++blocks;
         if (!s.onblock(br.line)) return false;

@@ -361,7 +361,8 @@ void parse(const char* p, const char* e, block& b) {
                 if (fnow) b.fauto = true;
                 break;
             case nm::M:
-                if (has && !q && b.nm < 4) b.m[b.nm++] = (int16_t)v;
+                // M functions are small whole numbers; anything else names none.
+                if (has && !q && b.nm < 4 && v >= 0 && v < 10000) b.m[b.nm++] = (int16_t)v;
                 break;
             case nm::LEN: b.haslen = has && !q, b.len = v; break;
             case nm::CCA: b.hascca = has && !q, b.cca = v; break;

@@ -48,4 +48,20 @@ bool blockreader::next() {
     }
 }
 
+bool blockreader::cornernext() const {
+    const char* q = r->blk + r->pos;
+    const char* end = r->blk + r->end;
+    for (;;) {
+        while (q < end && (*q == ' ' || *q == '\t' || *q == '\n')) ++q;
+        if (q >= end) return true;  // beyond what the buffer holds: cannot tell
+        if (*q >= '0' && *q <= '9') {
+            while (q < end && *q >= '0' && *q <= '9') ++q;
+            continue;
+        }
+        if (*q == ';' || *q == '*' || *q == '/') return true;  // a comment or a skippable block: cannot tell
+        if (end - q < 3) return true;
+        return (q[0] == 'R' && q[1] == 'N' && q[2] == 'D') || (q[0] == 'C' && q[1] == 'H' && q[2] == 'F');
+    }
+}
+
 }  // namespace geom

@@ -27,6 +27,10 @@ struct blockreader {
     }
     // The next block; false at the end of the file (geometry passes, look-ahead).
     bool next();
+    // Whether the block after this one may be an RND or CHF: false only when
+    // the reader's buffer shows the next line and it is something else
+    // (geometry passes: an element waits only where a corner may follow).
+    bool cornernext() const;
 };
 
 }  // namespace geom

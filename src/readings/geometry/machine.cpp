@@ -76,8 +76,10 @@ double length(const move& m) {
         const double s = m.r0 * std::fabs(m.sweep) / deg;
         return std::sqrt(s * s + dz * dz);
     }
-    // A changing radius: summed over short chords.
-    const int n = 64 + (int)(std::fabs(m.sweep) / 2);
+    // A changing radius: summed over short chords (at most 12,000: a
+    // helix's turns are bounded, see polar).
+    const double want = 64 + std::fabs(m.sweep) / 2;
+    const int n = want < 12000 ? (int)want : 12000;
     double l = 0, p[3], q[3];
     pointat(m, 0, p);
     for (int i = 1; i <= n; ++i) {
@@ -176,11 +178,15 @@ void machine::element(const move& m, movesink& s) {
         pend_ = corner::none;
         held_ = next;
     } else {
-        if (hasheld_) out(held_, s);
+        if (hasheld_ && !heldout_) out(held_, s);
         held_ = m;
     }
     hasheld_ = true;
     dirheld_ = true;
+    // Held back only when a rounding or chamfer may follow: otherwise the
+    // element is drawn with its own block (the readout and a key see it).
+    heldout_ = !cornernext_;
+    if (heldout_) out(held_, s);
 }
 
 void machine::flush(movesink& s) {
@@ -198,7 +204,7 @@ void machine::flush(movesink& s) {
         pend_ = corner::none;
     }
     keepdir();
-    if (hasheld_) out(held_, s);
+    if (hasheld_ && !heldout_) out(held_, s);
     hasheld_ = false;
 }
 
@@ -359,6 +365,10 @@ void machine::polar(const block& b, long ln, movesink& s) {
     double sweep;
     if (b.ipa) {
         sweep = b.pav;
+        if (!(std::fabs(sweep) <= 5400)) {
+            error(ln, "CP turns more than 5400 degrees: drawn to 5400");
+            sweep = sweep < 0 ? -5400 : 5400;
+        }
         if (b.dr && (b.dr > 0) != (sweep > 0) && sweep != 0)
             error(ln, "CP turns by IPA's sign, against its DR");
     } else if (b.pa) {
@@ -724,8 +734,9 @@ bool machine::chamfer(move& a, move& b, move& f) {
     return true;
 }
 
-void machine::run(const block& b, long ln, movesink& s, resolver& ahead) {
+void machine::run(const block& b, long ln, movesink& s, resolver& ahead, bool cornernext) {
     if (ended_) return;
+    cornernext_ = cornernext;
     if (b.rotary && !rotarytold_) {
         rotarytold_ = true;
         diag_->warning(ln, "rotary axis words A, B, C are ignored");

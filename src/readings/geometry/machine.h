@@ -28,8 +28,9 @@ public:
     explicit machine(diagnostics& d) : diag_(&d) {}
     // Back to the state at the program's start (each pass).
     void start();
-    // Runs one block that starts at file line `line` (each pass).
-    void run(const block& b, long line, movesink& s, resolver& ahead);
+    // Runs one block that starts at file line `line` (each pass);
+    // cornernext: the next block may be an RND or CHF, so its element waits.
+    void run(const block& b, long line, movesink& s, resolver& ahead, bool cornernext = true);
     // The end of the file: what is held back is handed over (each pass).
     void finish(movesink& s);
     // END PGM, M2 or M30 has run: later blocks are not drawn.
@@ -91,6 +92,8 @@ private:
     double dir_[3] = {0, 0, 0};  // the end direction of the last element
     bool dirheld_ = false;       // ... not worked out yet: it is the held element's
     bool hasheld_ = false;
+    bool heldout_ = false;       // the held element is drawn already: no corner can follow it
+    bool cornernext_ = true;
     move held_;
     enum class corner : uint8_t { none, rnd, chf } pend_ = corner::none;
     double pendv_ = 0, pendfeed_ = 0;

@@ -1,0 +1,154 @@
+// geometry_screen_test: the geometry reading on the memory screen, in this
+// process: what it draws (a full circle where its centre and radius put it,
+// TOP fitted to the path, rapids apart), its title, its readout with the
+// block's line, and the key script counting blocks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "backends/backend.h"
+#include "backends/memory.h"
+#include "main.h"
+
+namespace {
+
+struct screenrun {
+    int status = -1;
+    std::vector<std::string> log;
+    std::vector<uint8_t> last;  // the screen at the last wait
+    std::string err;
+};
+
+class lastframe : public bgi::memoryscreen {
+public:
+    using bgi::memoryscreen::memoryscreen;
+    void pump(bgi::keyqueue& q, bool wait, const bgi::framebuffer& fb) override {
+        if (wait) last.assign(fb.px, fb.px + (std::size_t)fb.w * fb.h);
+        bgi::memoryscreen::pump(q, wait, fb);
+    }
+    std::vector<uint8_t> last;
+};
+
+class GeometryScreen : public ::testing::Test {
+protected:
+    void TearDown() override {
+        bgi::reset();
+        std::remove(file.c_str());
+    }
+    screenrun run(const std::string& program, const char* keys, int w, int h) {
+        file = ::testing::TempDir() + "geometry_screen_" + std::to_string(getpid()) + ".h";
+        std::FILE* fp = std::fopen(file.c_str(), "wb");
+        std::fwrite(program.data(), 1, program.size(), fp);
+        std::fclose(fp);
+        std::vector<bgi::keytoken> script;
+        std::string e;
+        EXPECT_TRUE(bgi::parsekeys(keys, script, e)) << e;
+        lastframe screen(w, h, script);
+        bgi::reset();
+        bgi::setbackend(&screen);
+        std::FILE* log = std::tmpfile();
+        bgi::settrace(log);
+        runoptions opt;
+        opt.name = file.c_str();
+        opt.geometry = true;
+        screenrun r;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        r.status = backplot_main(opt);
+        r.err = ::testing::internal::GetCapturedStderr();
+        (void)::testing::internal::GetCapturedStdout();
+        bgi::settrace(nullptr);
+        std::rewind(log);
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, log)) {
+            std::string s = buf;
+            if (!s.empty() && s.back() == '\n') s.pop_back();
+            r.log.push_back(s);
+        }
+        std::fclose(log);
+        r.last = screen.last;
+        bgi::reset();
+        return r;
+    }
+    std::string file;
+};
+
+// A full circle of radius 10 about the origin in TOP on a 64 x 96 screen:
+// the view fits the circle's bulges, not its one point, so the pixel centre
+// is (31, 47) (the screen's centre column and row) and the scale
+// 0.9 * min(31 / 10, 47 / 10) = 2.79 pixels a unit: the circle's points lie
+// 27.9 from the centre, below the title; positions are truncated toward
+// zero, so it spans columns 3 (31 - 27.9) to 58 (31 + 27.9) and rows 19 to 74.
+TEST_F(GeometryScreen, AFullCircleIsDrawnRoundWhereItsCentreAndRadiusPutIt) {
+    const screenrun r = run("L X+10 Y+0 Z+0 FMAX\nCC X+0 Y+0\nC DR+ F100\n", "t", 64, 96);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.last.size(), 64u * 96u);
+    int minx = 99, maxx = -1, miny = 99, maxy = -1, n = 0;
+    for (int y = 18; y < 96; ++y)
+        for (int x = 0; x < 64; ++x) {
+            if (r.last[(std::size_t)y * 64 + x] != 11) continue;  // light cyan: an arc
+            ++n;
+            // A drawn point lies in its pixel's cell [x, x+1) x [y, y+1),
+            // within half a pixel of the circle (the chords' error), and the
+            // line between two such points strays up to half a pixel more.
+            const double nx = std::clamp(31.0, (double)x, x + 1.0), ny = std::clamp(47.0, (double)y, y + 1.0);
+            const double fx = std::fabs(x - 31.0) > std::fabs(x + 1 - 31.0) ? x : x + 1.0;
+            const double fy = std::fabs(y - 47.0) > std::fabs(y + 1 - 47.0) ? y : y + 1.0;
+            EXPECT_LE(std::hypot(nx - 31.0, ny - 47.0), 27.9 + 1.0) << "pixel " << x << "," << y;
+            EXPECT_GE(std::hypot(fx - 31.0, fy - 47.0), 27.9 - 1.0) << "pixel " << x << "," << y;
+            minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+        }
+    EXPECT_GT(n, 100);  // a ring of about 2 pi 27.9 = 175 pixels, not a dot or a chord
+    EXPECT_EQ(minx, 3);
+    EXPECT_EQ(maxx, 58);
+    EXPECT_EQ(miny, 19);
+    EXPECT_EQ(maxy, 74);
+}
+
+// The readout leads with the block's file line; `@N:` counts blocks (blank
+// lines are none), so @1 is the second block, line 3 here.
+TEST_F(GeometryScreen, TheReadoutNamesTheLineOfTheBlockReached) {
+    const screenrun r = run("L X+1 Y+2 Z+3 FMAX\n\nL X+4 F100\nL Y+5\n", "@1:<space>", 640, 480);
+    ASSERT_EQ(r.status, 0);
+    bool found = false;
+    for (const std::string& l : r.log)
+        if (l == "outtextxy 0 0 line 3  X4.000 Y2.000 Z3.000*") found = true;
+    EXPECT_TRUE(found);
+}
+
+// The title counts the diagnostics; their list comes after the graphics close.
+TEST_F(GeometryScreen, TheTitleCountsTheDiagnostics) {
+    const screenrun r = run("L X+0 Y+0 Z+0 FMAX\nCR X+50 Y+0 R+10 DR+\nCYCL DEF 200 DRILLING\nL A+90\n", "", 640, 480);
+    ASSERT_EQ(r.status, 0);
+    bool titled = false;
+    for (const std::string& l : r.log)
+        if (l.rfind("outtextxy 10 10 File: ", 0) == 0 &&
+            l.find(", ISO view, 1 error, 2 warnings (Press space to display coord.)") != std::string::npos)
+            titled = true;
+    EXPECT_TRUE(titled);
+    EXPECT_NE(r.err.find(":2: error: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(":3: warning: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(":4: warning: "), std::string::npos) << r.err;
+}
+
+// Rapids are light red, feed moves light green; no stroke from the title corner.
+TEST_F(GeometryScreen, RapidsAndFeedsHaveTheirColoursAndThePathStartsAtItsFirstPoint) {
+    const screenrun r = run("L X+0 Y+0 Z+0 FMAX\nL X+10 FMAX\nL Y+10 F100\n", "", 640, 480);
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> draw;
+    for (const std::string& l : r.log)
+        if (l.rfind("lineto", 0) == 0 || l.rfind("moveto", 0) == 0 || l == "setcolor 12" || l == "setcolor 10")
+            draw.push_back(l.substr(0, 6) == "lineto" || l.substr(0, 6) == "moveto" ? l.substr(0, 6) : l);
+    // The first colour is the pass loop's own, before the reading draws.
+    const std::vector<std::string> want = {"setcolor 10", "moveto", "setcolor 12", "lineto", "setcolor 12",
+                                           "lineto", "setcolor 10", "lineto"};
+    EXPECT_EQ(draw, want);
+}
+
+}  // namespace
