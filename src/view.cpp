@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "keys.h"
+
 void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xvmin, float xvmax,
              float yvmin, float yvmax, float zvmin, float zvmax, fitwork* work) {
     // An axis that never got a value (minimum 999 above maximum -999) is
@@ -82,13 +84,13 @@ void turnaxis(float& i, float& j, float h, float& dh, float& dv, float& alpha, i
 
 void viewcmd(int16_t& keypress, viewstate& vs, int (*getkey)()) {
     auto pan = [](float& c, double by) { c = (float)(c + by); };
-    if (keypress == 0) {
+    if (keypress == key::extended) {
         keypress = (int16_t)getkey();
         // An arrow pans here and once more below: two steps in all.
-        if (keypress == 75) pan(vs.xc, 10);
-        else if (keypress == 77) pan(vs.xc, -10);
-        else if (keypress == 80) pan(vs.yc, 10);
-        else if (keypress == 72) pan(vs.yc, -10);
+        if (keypress == key::ext::left) pan(vs.xc, 10);
+        else if (keypress == key::ext::right) pan(vs.xc, -10);
+        else if (keypress == key::ext::down) pan(vs.yc, 10);
+        else if (keypress == key::ext::up) pan(vs.yc, -10);
     }
     auto preset = [&](float xdh, float xdv, float ydh, float ydv, float zscale) {
         vs.xaxisdh = xdh, vs.xaxisdv = xdv, vs.yaxisdh = ydh, vs.yaxisdv = ydv;
@@ -97,11 +99,12 @@ void viewcmd(int16_t& keypress, viewstate& vs, int (*getkey)()) {
         vs.xc = vs.xc0, vs.yc = vs.yc0, vs.zc = vs.zc0;
         vs.planview = 1;
     };
+    // The scan codes of the arrows are also the plain keys K, M, P and H.
     switch (keypress) {
-    case 75: pan(vs.xc, 10); break;
-    case 77: pan(vs.xc, -10); break;
-    case 80: pan(vs.yc, 10); break;
-    case 72: pan(vs.yc, -10); break;
+    case key::ext::left: pan(vs.xc, 10); break;
+    case key::ext::right: pan(vs.xc, -10); break;
+    case key::ext::down: pan(vs.yc, 10); break;
+    case key::ext::up: pan(vs.yc, -10); break;
     case 'x': pan(vs.xc, 10); break;
     case 'X': pan(vs.xc, -10); break;
     case 'y': pan(vs.yc, 10); break;
