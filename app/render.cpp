@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,9 +23,9 @@
 namespace {
 
 const char usage[] =
-    "usage: backplot-render [--geometry [--moves OUT]] [--keys KEYS] [--png DIR] [--trace FILE]\n"
+    "usage: backplot-render [--geometry [--moves OUT] [--block-limit N]] [--keys KEYS] [--png DIR] [--trace FILE]\n"
     "                       [--size WxH] [--] FILE\n"
-    "       backplot-render --geometry --check FILE\n"
+    "       backplot-render --geometry [--block-limit N] --check FILE\n"
     "       backplot-render --help | --version\n";
 
 const char help[] =
@@ -47,6 +48,8 @@ const char help[] =
     "                arcs, helices, polar moves, rounding, rapids apart); without\n"
     "                it, the letters reading\n"
     "  --moves OUT   geometry reading: write the whole tool path to OUT as a table\n"
+    "  --block-limit N  geometry reading: a pass stops after N executed blocks\n"
+    "                (default 10000000), with an error at the block it stopped at\n"
     "  --check       geometry reading: read only, draw nothing; diagnostics on\n"
     "                standard error, a summary on standard output; status 0 no\n"
     "                error, 3 an error, 1 the file cannot be read\n"
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
     bool options = true;
     bool geometry = false, check = false;
     const char* moves = nullptr;
+    long blocklimit = 10000000;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (options && a == "--") {
@@ -112,7 +116,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size" &&
-                name != "--moves")
+                name != "--moves" && name != "--block-limit")
                 return usageerror("unknown option '" + a + "'");
             if (!inlinevalue) {
                 if (i + 1 >= argc) return usageerror("option '" + name + "' needs a value");
@@ -122,6 +126,14 @@ int main(int argc, char** argv) {
             else if (name == "--png") pngdir = value;
             else if (name == "--trace") tracepath = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (name == "--moves") moves = argv[i] + (inlinevalue ? name.size() + 1 : 0);
+            else if (name == "--block-limit") {
+                char* end = nullptr;
+                errno = 0;
+                const long long n = std::strtoll(value.c_str(), &end, 10);
+                if (value.empty() || *end || errno || n < 1 || n > 4000000000000LL)
+                    return usageerror("bad block limit '" + value + "'");
+                blocklimit = (long)n;
+            }
             else if (!parsesize(value.c_str(), w, h)) return usageerror("bad size '" + value + "'");
             if (name == "--png" && value.empty()) return usageerror("--png needs a directory");
             continue;
@@ -132,10 +144,12 @@ int main(int argc, char** argv) {
     if (moves && !geometry) return usageerror("--moves needs --geometry");
     if (moves && !*moves) return usageerror("--moves needs a file name");
     if (check && !geometry) return usageerror("--check needs --geometry");
+    if (blocklimit != 10000000 && !geometry) return usageerror("--block-limit needs --geometry");
     runoptions opt;
     opt.name = files[0];
     opt.geometry = geometry;
     opt.check = check;
+    opt.blocklimit = blocklimit;
     if (check) return app::finishstdout("backplot-render", backplot_main(opt));
     std::vector<bgi::keytoken> script;
     std::string err;

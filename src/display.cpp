@@ -442,7 +442,7 @@ struct file {
 
 namespace {
 
-constexpr int maxfiles = 8;  // the program has at most two open at once
+constexpr int maxfiles = 16;  // the main program, programs it calls (8 deep) and spare
 file files[maxfiles];
 bool inuse[maxfiles];
 long failat = 0;  // failread: reads to go before the injected error, 0 for none

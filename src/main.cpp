@@ -93,11 +93,11 @@ void run(program& p, const char* name) {
 int backplot_main(const runoptions& opt) {
     std::unique_ptr<program> p(new program);
     p->buffer[0] = 0;
-    if (opt.geometry) p->rd.reset(new geom::geometryreading(opt.moves));
+    if (opt.geometry) p->rd.reset(new geom::geometryreading(opt.moves, opt.blocklimit));
     else p->rd.reset(new letters::lettersreading);
     int status = 0;
     try {
-        if (opt.check) return geom::check(opt.name ? opt.name : "");
+        if (opt.check) return geom::check(opt.name ? opt.name : "", opt.blocklimit);
         run(*p, opt.name);
     } catch (const bgi::quit& q) {
         status = q.status;

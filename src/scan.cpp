@@ -106,6 +106,38 @@ void begin(reader& r, dos::file* f) {
     r.line = nullptr;
     r.n = 0;
     r.whole = 0;
+    r.held = false;
+}
+
+spot tell(const reader& r) {
+    spot s;
+    if (r.held && r.pos < r.end) {
+        s.at = r.at, s.pos = r.pos, s.fresh = false;
+    } else if (r.f) {
+        dos::mark(r.f, s.at);
+    }
+    return s;
+}
+
+void seek(reader& r, const spot& s) {
+    r.i = 0;
+    r.skipping = false;
+    if (!r.f) return;
+    if (!s.fresh && r.held && r.at.raw == s.at.raw && r.at.pendpos == s.at.pendpos) {
+        r.pos = s.pos;  // the text is in blk still
+        return;
+    }
+    dos::restore(r.f, s.at);
+    r.pos = r.end = 0;
+    r.held = false;
+    if (s.fresh) return;
+    r.at = s.at;
+    const std::size_t got = dos::readtext(r.f, r.blk, reader::blocksize);
+    r.held = true;
+    r.end = got;
+    r.whole = got;
+    while (r.whole > 0 && r.blk[r.whole - 1] != '\n') --r.whole;
+    r.pos = s.pos < got ? s.pos : got;
 }
 
 namespace {
@@ -140,6 +172,10 @@ bool nextline(reader& r) {
     for (;;) {
         if (r.pos == r.end) {
             if (!r.f || dos::feof(r.f)) return lastpart(r);  // no file: only what the block holds
+            if (r.track) {
+                r.canseek = dos::mark(r.f, r.at) && r.canseek;
+                r.held = true;
+            }
             std::size_t got = dos::readtext(r.f, r.blk, reader::blocksize);
             if (got == 0) return lastpart(r);  // an unfinished last line is dropped
             r.pos = 0;

@@ -32,6 +32,10 @@ struct reader {
     std::size_t n = 0;
     std::size_t whole = 0;         // blk[0, whole) ends with a line feed: its lines are whole
     bool keeplast = false;         // hand over an unfinished last line too (not reset by begin)
+    bool track = false;            // take the stream's mark before each read, for seek (not reset by begin)
+    bool held = false;             // blk holds the text read at mark `at` (tracked readers)
+    bool canseek = true;           // every mark taken could be gone back to (false on a pipe)
+    dos::filemark at;              // where the stream stood before blk was read
     char blk[blocksize + 1];
     char b[linemax + 2];           // a line that crosses a block edge or is cut
 };
@@ -44,6 +48,21 @@ void begin(reader& r, dos::file* f);
 // longer than a block lets the device look at signals and keys once a
 // block (bgi::reading).
 bool nextline(reader& r);
+
+// A place between lines to come back to: the stream's mark before the
+// text that holds it, and the offset in that text; fresh when nothing read
+// is held (the text starts at the mark).
+struct spot {
+    dos::filemark at;
+    std::size_t pos = 0;
+    bool fresh = true;
+};
+// Where a tracked reader stands: the next line nextline hands over (the geometry reading's jumps and calls).
+spot tell(const reader& r);
+// Goes back (or on) to a place tell gave on the same open file: the next
+// line is the one that stood there; reads the text again only when the
+// reader holds other text (the geometry reading's jumps and calls).
+void seek(reader& r, const spot& s);
 
 // After the last line of a pass: a read error, not the file's end, ended
 // it, so the program ends as after a failed open, with "Can't read file

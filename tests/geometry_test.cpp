@@ -768,7 +768,10 @@ const std::vector<geomcase> cases = {
 
     // A cycle over three lines is one block: one warning at its first line;
     // its Q words move nothing.
-    {"warning_cycles",
+    // A drilling cycle with only Q200 and Q201: the surface Q203 and the 2nd
+    // set-up clearance Q204 are 0, so the tool goes to 0 + 2 at rapid, to
+    // 0 - 20 at feed and back to 2, the higher of 0 + 0 and 0 + 2.
+    {"drilling_cycle_defaults",
      {"BEGIN PGM W MM",
       "L X+0 Y+0 Z+10 R0 FMAX",
       "CYCL DEF 200 DRILLING ~",
@@ -776,8 +779,7 @@ const std::vector<geomcase> cases = {
       "  Q201=-20 ;DEPTH",
       "L X+10 Y+10 R0 FMAX",
       "CYCL CALL"},
-     {R(2, 0, 0, 10), R(6, 10, 10, 10)},
-     {W(3), W(7)}},
+     {R(2, 0, 0, 10), R(6, 10, 10, 10), R(7, 10, 10, 2), F(7, 10, 10, -20), R(7, 10, 10, 2)}},
 
     // FK blocks move nothing: the next line starts where the path was.
     {"warning_FK",
@@ -804,7 +806,9 @@ const std::vector<geomcase> cases = {
      {F(1, 0, 0, 0), F(3, 5, 0, 0)},
      {W(2)}},
 
-    {"warning_LBL_CALL_Q_FN",
+    // The section from LBL 1 to the CALL runs 1 + 2 times; the Q blocks set
+    // values and move nothing.
+    {"LBL_CALL_REP_and_Q_blocks_run",
      {"L X+0 Y+0 Z+0 R0 F100",
       "LBL 1",
       "L X+10",
@@ -812,8 +816,225 @@ const std::vector<geomcase> cases = {
       "Q1 = 5",
       "FN 0: Q2 = +3",
       "L Y+10"},
-     {F(1, 0, 0, 0), F(3, 10, 0, 0), F(7, 10, 10, 0)},
-     {W(2), W(4), W(5), W(6)}},
+     {F(1, 0, 0, 0), F(3, 10, 0, 0), F(3, 10, 0, 0), F(3, 10, 0, 0), F(7, 10, 10, 0)}},
+
+    // ------------------------------------------- program structure
+    // (TNC 640 user's manual, "Subprograms and program section repeats":
+    // CALL LBL n REP k runs the section k more times; a subprogram runs
+    // from its LBL to LBL 0 and returns after the CALL.)
+
+    // Three runs of two incremental lines: X 10, 20, 30 and Y 5, 10, 15.
+    {"section_repeat_REP",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "LBL 1",
+      "L IX+10",
+      "L IY+5",
+      "CALL LBL 1 REP 2/2",
+      "L X+0"},
+     {F(1, 0, 0, 0), F(3, 10, 0, 0), F(4, 10, 5, 0), F(3, 20, 5, 0), F(4, 20, 10, 0), F(3, 30, 10, 0),
+      F(4, 30, 15, 0), F(6, 0, 15, 0)}},
+
+    // The subprogram after M30 runs only when called, once per call; line 9 never.
+    {"subprogram_after_M30_called_twice",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "CALL LBL 5",
+      "L X+50",
+      "CALL LBL 5",
+      "L Z+10 FMAX M30",
+      "LBL 5",
+      "L IX+10 IY+10",
+      "LBL 0",
+      "L X+999"},
+     {F(1, 0, 0, 0), F(7, 10, 10, 0), F(3, 50, 10, 0), F(7, 60, 20, 0), R(5, 60, 20, 10)}},
+
+    // A named subprogram calling a numbered one: back to line 7, then to line 3.
+    {"nested_calls",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "CALL LBL \"OUTER\"",
+      "L X+0 Y+0 M30",
+      "LBL \"OUTER\"",
+      "L IX+1",
+      "CALL LBL 2",
+      "L IX+1",
+      "LBL 0",
+      "LBL 2",
+      "L IY+1",
+      "LBL 0"},
+     {F(1, 0, 0, 0), F(5, 1, 0, 0), F(10, 1, 1, 0), F(7, 2, 1, 0), F(3, 0, 0, 0)}},
+
+    // A subprogram after its call with REP 1: it runs twice.
+    {"subprogram_called_with_REP",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "CALL LBL 3 REP1",
+      "L Z+5 FMAX M30",
+      "LBL 3",
+      "L IX+2",
+      "LBL 0"},
+     {F(1, 0, 0, 0), F(5, 2, 0, 0), F(5, 4, 0, 0), R(3, 4, 0, 5)}},
+
+    // FN 12 loops while Q1 < 30: holes at X 10, 20, 30, each drilled by M99
+    // with cycle 200: to Q203 + Q200 = 2 at rapid, to Q203 + Q201 = -10 at
+    // feed, back to Q203 + Q204 = 20 (higher than 2).
+    {"FN12_loop_row_of_holes_by_M99",
+     {"BEGIN PGM H MM",
+      "TOOL CALL 1 Z S1000",
+      "CYCL DEF 200 DRILLING ~",
+      "  Q200=+2 ;SET-UP CLEARANCE ~",
+      "  Q201=-10 ;DEPTH ~",
+      "  Q206=+150 ;FEED RATE ~",
+      "  Q203=+0 ;SURFACE ~",
+      "  Q204=+20 ;2ND SET-UP CLEARANCE",
+      "FN 0: Q1 = +0",
+      "L X+0 Y+0 Z+20 R0 FMAX",
+      "LBL 1",
+      "FN 1: Q1 = +Q1 + +10",
+      "L X+Q1 Y+0 R0 FMAX M99",
+      "FN 12: IF +Q1 LT +30 GOTO LBL 1",
+      "END PGM H MM"},
+     {R(10, 0, 0, 20),
+      R(13, 10, 0, 20), R(13, 10, 0, 2), F(13, 10, 0, -10), R(13, 10, 0, 20),
+      R(13, 20, 0, 20), R(13, 20, 0, 2), F(13, 20, 0, -10), R(13, 20, 0, 20),
+      R(13, 30, 0, 20), R(13, 30, 0, 2), F(13, 30, 0, -10), R(13, 30, 0, 20)}},
+
+    // Formulas (iTNC 530 user's manual, "Rules for formulas": * and / before
+    // + and -, powers before both; SQ 10 - 3^3 = 73); angles in degrees.
+    {"formulas_functions_and_precedence",
+     {"Q1 = 2 + 3 * 4",                          // 14
+      "Q2 = ( 2 + 3 ) * 4",                      // 20
+      "Q3 = 10 - 3^2",                           // 1
+      "Q4 = SQRT ( Q1 + 2 ) + SIN 30 * 4",       // 4 + 0.5 * 4 = 6
+      "Q5 = ABS -7 + INT 2,9 + FRAC 2.75",       // 7 + 2 + 0.75 = 9.75
+      "Q6 = SGN -3 * NEG 2",                     // -1 * -2 = 2
+      "Q7 = ATAN 1 + ACOS 0",                    // 45 + 90 = 135
+      "L X+Q1 Y+Q2 Z+Q3 R0 F100",
+      "L X+Q4 Y+Q5 Z+Q6",
+      "L X+Q7",
+      "QL1 = SQ 10 - 3^3",                       // 73, a set of its own
+      "QR2 = PI * 2",                            // 6.2832
+      "Q10 = LN EXP 2 + LOG 1000 + 17 % 5",      // 2 + 3 + 2 = 7
+      "L X-QL1 Y+QR2 Z+Q10"},
+     {F(8, 14, 20, 1), F(9, 6, 9.75, 2), F(10, 135, 9.75, 2), F(14, -73, 6.2832, 7)}},
+
+    // Q in coordinates, in CC, in F and in polar words; X-Q negates. CC
+    // (10, 5); from (10, 0) DR+ to (10, 10): a half circle; LP PR 10 PA 90
+    // about the pole: (10, 15).
+    {"Q_in_coordinates_and_CC",
+     {"FN 0: Q1 = +10",
+      "FN 0: Q2 = -5",
+      "L X+0 Y+0 Z+0 R0 FQ1",
+      "CC X+Q1 Y-Q2",
+      "L X+Q1 Y+0",
+      "C X+Q1 Y+10 DR+",
+      "LP PR+Q1 PA+90"},
+     {F(3, 0, 0, 0), F(5, 10, 0, 0), A(6, 10, 10, 0, 10, 5, 0, 180), F(7, 10, 15, 0)}},
+
+    // Shift (50, 20), rotation 90, mirror X, applied as shift + mirror(rotate(p)):
+    // (10, 0) -> (0, 10) -> (0, 10) -> (50, 30); (0, 10) -> (-10, 0) ->
+    // (10, 0) -> (60, 20); the centre (0, 0) -> (50, 20); the mirror turns
+    // the quarter circle the other way: -90, from 90 degrees about the
+    // centre down to 0.
+    {"datum_shift_rotation_mirror_on_an_arc",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "CYCL DEF 7.0 DATUM SHIFT",
+      "CYCL DEF 7.1 X+50",
+      "CYCL DEF 7.2 Y+20",
+      "CYCL DEF 10.0 ROTATION",
+      "CYCL DEF 10.1 ROT+90",
+      "CYCL DEF 8.0 MIRROR IMAGE",
+      "CYCL DEF 8.1 X",
+      "L X+10 Y+0",
+      "CC X+0 Y+0",
+      "C X+0 Y+10 DR+",
+      "CYCL DEF 8.0 MIRROR IMAGE",
+      "CYCL DEF 8.1",
+      "CYCL DEF 10.0 ROTATION",
+      "CYCL DEF 10.1 ROT+0",
+      "CYCL DEF 7.0 DATUM SHIFT",
+      "CYCL DEF 7.1 IX-50",
+      "CYCL DEF 7.2 Y+0",
+      "L X+0 Y+0"},
+     {F(1, 0, 0, 0), F(9, 50, 30, 0), A(11, 60, 20, 0, 50, 20, 0, -90), F(19, 0, 0, 0)}},
+
+    // Cycle 11 scales about the datum: (10, 0) -> (20, 0), the arc's radius 10 -> 20.
+    {"scaling_cycle_11",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "CYCL DEF 11.0 SCALING",
+      "CYCL DEF 11.1 SCL 2",
+      "L X+10 Y+0",
+      "CC X+0 Y+0",
+      "C X-10 Y+0 DR+"},
+     {F(1, 0, 0, 0), F(4, 20, 0, 0), A(6, -20, 0, 0, 0, 0, 0, 180)}},
+
+    // M89 calls the cycle after every positioning block until M99; CYCL CALL
+    // POS goes over at rapid and its Z is an offset of the surface: at line
+    // 13 the surface is 0 - 1, so 1, -6 and 9 (= -1 + 10).
+    {"drilling_by_M89_M99_and_CYCL_CALL_POS",
+     {"TOOL CALL 1 Z S1000",
+      "L X+0 Y+0 Z+50 R0 FMAX",
+      "CYCL DEF 200 DRILLING ~",
+      "  Q200=+2 ~",
+      "  Q201=-5 ~",
+      "  Q206=+100 ~",
+      "  Q203=+0 ~",
+      "  Q204=+10",
+      "L X+10 Y+0 FMAX M89",
+      "L X+20",
+      "L X+30 M99",
+      "CYCL CALL POS X+40 Y+0 Z+0",
+      "CYCL CALL POS X+50 Y+5 Z-1",
+      "CYCL CALL POS X+60 Y+10 Z+0",
+      "L X+70"},
+     {R(2, 0, 0, 50),
+      R(9, 10, 0, 50), R(9, 10, 0, 2), F(9, 10, 0, -5), R(9, 10, 0, 10),
+      F(10, 20, 0, 10), R(10, 20, 0, 2), F(10, 20, 0, -5), R(10, 20, 0, 10),
+      F(11, 30, 0, 10), R(11, 30, 0, 2), F(11, 30, 0, -5), R(11, 30, 0, 10),
+      R(12, 40, 0, 10), R(12, 40, 0, 2), F(12, 40, 0, -5), R(12, 40, 0, 10),
+      R(13, 50, 5, 10), R(13, 50, 5, 1), F(13, 50, 5, -6), R(13, 50, 5, 9),
+      R(14, 60, 10, 9), R(14, 60, 10, 2), F(14, 60, 10, -5), R(14, 60, 10, 10),
+      F(15, 70, 10, 10)}},
+
+    // The old pecking cycle from the tool's height: the surface 2 below it,
+    // the depth 10 under the surface, back up at rapid.
+    {"old_pecking_cycle_1",
+     {"L X+5 Y+5 Z+2 R0 FMAX",
+      "CYCL DEF 1.0 PECKING",
+      "CYCL DEF 1.1 SET UP 2",
+      "CYCL DEF 1.2 DEPTH -10",
+      "CYCL DEF 1.3 PECKG 5",
+      "CYCL DEF 1.4 DWELL 0",
+      "CYCL DEF 1.5 F80",
+      "CYCL CALL"},
+     {R(1, 5, 5, 2), F(8, 5, 5, -10), R(8, 5, 5, 2)}},
+
+    // A pocket cycle: a marker, no moves, one warning for its number.
+    {"other_cycle_marker_and_one_warning",
+     {"L X+0 Y+0 Z+10 R0 FMAX",
+      "CYCL DEF 252 CIRCULAR POCKET ~",
+      "  Q215=0 ~",
+      "  Q223=60",
+      "L X+10 FMAX M99",
+      "CYCL DEF 252 CIRCULAR POCKET ~",
+      "  Q223=40",
+      "CYCL CALL"},
+     {R(1, 0, 0, 10), R(5, 10, 0, 10)},
+     {W(2)}},
+
+    {"missing_label",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "CALL LBL 9",
+      "FN 9: IF +0 EQU +0 GOTO LBL \"NOWHERE\"",
+      "L X+5"},
+     {F(1, 0, 0, 0), F(4, 5, 0, 0)},
+     {E(2), E(3)}},
+
+    // A Q read before it is set is 0 with a warning; a division by zero skips its block.
+    {"Q_unset_and_division_by_zero",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "FN 0: Q2 = +4",
+      "Q2 = 1 / Q3",
+      "L X+Q2 Y+Q7"},
+     {F(1, 0, 0, 0), F(4, 4, 0, 0)},
+     {W(3), E(3), W(4)}},
 };
 
 class GeometryTable : public ::testing::TestWithParam<geomcase> {};
@@ -1026,5 +1247,116 @@ TEST(GeometryCheck, Statuses) {
         EXPECT_EQ(r.status, 2) << argv.back();
     }
 }
+
+// ---------------------------------------------------- called programs
+
+// CALL PGM TNC:\SUB: the drive dropped, the name found in the calling
+// program's folder whatever its case and with its extension; the called
+// program's rows carry its file name.
+TEST(GeometryCallPgm, SiblingWithDrivePath) {
+    scratch s;
+    const std::string file = s.path("prog.h"), moves = s.path("moves.txt");
+    spit(s.path("sub.H"), program({"BEGIN PGM SUB MM", "L IX+5", "END PGM SUB MM"}));
+    spit(file, program({"L X+0 Y+0 Z+0 R0 F100", "CALL PGM TNC:\\SUB", "L IY+5"}));
+    outcome r = spawn({render, "--geometry", "--moves", moves, file}, s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(moves), "# backplot moves\n"
+                            "1\tfeed\t0.0000\t0.0000\t0.0000\n"
+                            "sub.H:2\tfeed\t5.0000\t0.0000\t0.0000\n"
+                            "3\tfeed\t5.0000\t5.0000\t0.0000\n");
+}
+
+// A missing program, a program that calls itself, and a diagnostic inside a
+// called program, reported at the called program's own line.
+TEST(GeometryCallPgm, MissingSelfCallAndNamedLines) {
+    scratch s;
+    const std::string file = s.path("prog.h"), sub = s.path("sub.h");
+    spit(sub, program({"L IX+5", "CALL PGM sub.h", "CR X+99 Y+0 R+1 DR+"}));
+    spit(file, program({"L X+0 Y+0 Z+0 R0 F100", "CALL PGM TNC:\\gone\\nothere.h", "CALL PGM prog.h", "CALL PGM sub"}));
+    outcome r = spawn({render, "--geometry", "--check", file}, s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 3);
+    std::vector<std::string> v = lines(r.err);
+    ASSERT_EQ(v.size(), 4u) << r.err;
+    EXPECT_EQ(v[0].rfind(file + ":2: error: ", 0), 0u) << v[0];
+    EXPECT_EQ(v[1].rfind(file + ":3: error: ", 0), 0u) << v[1];
+    EXPECT_EQ(v[2].rfind(sub + ":2: error: ", 0), 0u) << v[2];
+    EXPECT_EQ(v[3].rfind(sub + ":3: error: ", 0), 0u) << v[3];
+}
+
+// ---------------------------------------------------- the block budget
+
+// An endless loop: 1 L, 2 LBL, then L and FN 9 in turn; with a budget of
+// 10 the 11th block (the L of line 3) is where the pass stops, after
+// X 1, 2, 3, 4. The picture so far stays.
+TEST(GeometryBudget, EndlessLoopStops) {
+    scratch s;
+    const std::string file = s.path("prog.h"), moves = s.path("moves.txt");
+    spit(file, program({"L X+0 Y+0 Z+0 R0 F100", "LBL 1", "L IX+1", "FN 9: IF +0 EQU +0 GOTO LBL 1"}));
+    outcome r = spawn({render, "--geometry", "--block-limit", "10", "--moves", moves, file}, s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(parsediags(r.err, file), std::set<diag>{E(3)}) << r.err;
+    expectmoves(parsemoves(slurp(moves)), {F(1, 0, 0, 0), F(3, 1, 0, 0), F(3, 2, 0, 0), F(3, 3, 0, 0), F(3, 4, 0, 0)});
+    r = spawn({render, "--geometry", "--block-limit=10", "--check", file}, s);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out.rfind("blocks: 10\nmoves: 5\n", 0), 0u) << r.out;
+    for (const char* bad : {"0", "-3", "x", ""}) {
+        r = spawn({render, "--geometry", "--block-limit", bad, "--check", file}, s);
+        EXPECT_EQ(r.status, 2) << bad;
+    }
+}
+
+// ---------------------------------------------------- blank collisions
+
+struct collisioncase {
+    const char* name;
+    std::vector<std::string> text;  // after the blank 0..100 x 0..100 x -20..0
+    std::set<diag> diags;
+    std::string where;  // a text the first warning holds, or ""
+};
+
+void PrintTo(const collisioncase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<collisioncase> collisioncases = {
+    // Down at rapid into the blank: enters through the top at (50, 50, 0).
+    {"rapid_into_the_blank", {"L X+50 Y+50 Z+10 R0 FMAX", "L Z-5 FMAX"}, {W(4)}, "X+50.0000 Y+50.0000 Z+0.0000"},
+    // After a feed cut to -10, a rapid to -5 is in cut air; one to -15 is not.
+    {"rapid_within_the_cut_depth",
+     {"L X+50 Y+50 Z+10 R0 FMAX", "L Z-10 F100", "L Z+5 FMAX", "L X+60 FMAX", "L Z-5 FMAX", "L Z-15 FMAX"},
+     {W(8)}, "Z-10.0000"},
+    // A rapid beside the blank, below its top, touches nothing.
+    {"rapid_beside_the_blank", {"L X-20 Y+50 Z+10 R0 FMAX", "L Z-15 FMAX", "L Y-20 FMAX"}, {}, ""},
+    // 2 mm through the bottom is a through cut; 2.5 mm is the table, entered at 2 mm.
+    {"feed_into_the_table",
+     {"L X+50 Y+50 Z+10 R0 FMAX", "L Z-22 F100", "L Z+10 FMAX", "L X+20 FMAX", "L Z-22,5 F100"},
+     {W(7)}, "X+20.0000 Y+50.0000 Z-22.0000"},
+    // A clean program: over at clearance, down at feed, up at rapid.
+    {"clean_program",
+     {"L X+50 Y+50 Z+10 R0 FMAX", "L Z+2 FMAX", "L Z-5 F100", "L X+60", "L Z+10 FMAX", "L X+0 Y+0 FMAX"}, {}, ""},
+};
+
+class GeometryCollision : public ::testing::TestWithParam<collisioncase> {};
+
+TEST_P(GeometryCollision, Warnings) {
+    const collisioncase& c = GetParam();
+    scratch s;
+    const std::string file = s.path("prog.h");
+    std::vector<std::string> text = {"BLK FORM 0.1 Z X+0 Y+0 Z-20", "BLK FORM 0.2 X+100 Y+100 Z+0"};
+    text.insert(text.end(), c.text.begin(), c.text.end());
+    spit(file, program(text));
+    outcome r = spawn({render, "--geometry", "--check", file}, s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(parsediags(r.err, file), c.diags) << r.err;
+    if (!c.where.empty()) {
+        EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
+    }
+}
+
+std::string collisionname(const ::testing::TestParamInfo<collisioncase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Geometry, GeometryCollision, ::testing::ValuesIn(collisioncases), collisionname);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "readings/geometry/block.h"
 #include "readings/geometry/blocks.h"
 #include "readings/geometry/diag.h"
+#include "readings/geometry/flow.h"
 #include "readings/geometry/machine.h"
 #include "readings/geometry/moves.h"
 #include "scan.h"
@@ -111,17 +112,19 @@ void extentof(const move& m, bounds& b) {
 // The extents pass: moves and the blank; with a moves table, each move as a row.
 class extentsink final : public movesink {
 public:
-    extentsink(bounds& b, std::FILE* table) : b_(b), table_(table) {}
+    extentsink(bounds& b, std::FILE* table, const diagnostics& d) : b_(b), table_(table), d_(d) {}
     void onmove(const move& m) override {
         extentof(m, b_);
         if (!table_) return;
         char x[48], y[48], z[48];
+        // A block of a called program: NAME:LINE.
+        if (const int f = fileof(m.line)) std::fprintf(table_, "%s:", d_.base(f));
         if (m.kind != mkind::arc) {
-            std::fprintf(table_, "%ld\t%s\t%s\t%s\t%s\n", m.line, m.kind == mkind::rapid ? "rapid" : "feed",
+            std::fprintf(table_, "%ld\t%s\t%s\t%s\t%s\n", lineof(m.line), m.kind == mkind::rapid ? "rapid" : "feed",
                          fmt4(m.to[0], x), fmt4(m.to[1], y), fmt4(m.to[2], z));
         } else {
             char cx[48], cy[48], cz[48], sw[48];
-            std::fprintf(table_, "%ld\tarc\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", m.line, fmt4(m.to[0], x),
+            std::fprintf(table_, "%ld\tarc\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", lineof(m.line), fmt4(m.to[0], x),
                          fmt4(m.to[1], y), fmt4(m.to[2], z), fmt4(m.c[0], cx), fmt4(m.c[1], cy),
                          fmt4(m.c[2], cz), fmt4(m.sweep, sw));
         }
@@ -130,10 +133,15 @@ public:
         b_.add(lo, 7);
         b_.add(hi, 7);
     }
+    void onmark(const double p[3], long line) override {
+        (void)line;
+        b_.add(p, 7);
+    }
 
 private:
     bounds& b_;
     std::FILE* table_;
+    const diagnostics& d_;
 };
 
 // The plot pass: each move projected and drawn, arcs as chords within half
@@ -194,8 +202,20 @@ public:
             }
         pen_ = false;  // the next move starts from its own point
     }
+    // A cycle not drawn as moves: a small cross at its call.
+    void onmark(const double p[3], long line) override {
+        (void)line;
+        pl_.at((float)p[0], (float)p[1], (float)p[2]);
+        const int x = pixel(pl_.dh), y = pixel(pl_.dv);
+        bgi::setcolor(bgi::YELLOW);
+        bgi::moveto(x - 3, y - 3);
+        bgi::lineto(x + 3, y + 3);
+        bgi::moveto(x - 3, y + 3);
+        bgi::lineto(x + 3, y - 3);
+        pen_ = false;
+    }
     bool onblock(long line) override {
-        pl_.line = line;
+        pl_.line = lineof(line);
         return pl_.poll();
     }
 
@@ -231,36 +251,44 @@ public:
 
 // One pass over the open file: its blocks run on the machine, the moves go
 // to s, which may stop the pass after any block. blocks counts them all.
-bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead, diagnostics& diag,
-             dos::file* ff, movesink& s, long& blocks) {
+// The blocks come in the order the program runs them (flow), which runs
+// the control blocks itself and hands the machine the rest.
+bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead, flow& fl, dos::file* ff,
+             const char* name, movesink& s, long& blocks, long limit) {
     scan::begin(rd, ff);
     br.start(rd);
     mach.start();
-    block b;
+    fl.start(rd, br, ff, name, s, limit);
     blocks = 0;
-    while (br.next()) {
-        if (!mach.ended()) {
-            parse(br.p, br.e, b);
-            if (br.cut) diag.warning(br.line, "block longer than 65536 characters: the rest is not read");
-            ahead.at(&rd, ff, blocks);
-            mach.run(b, br.line, s, ahead, br.cornernext());
+    bool whole = true;
+    while (fl.next()) {
+        if (fl.formachine) {
+            ahead.at(&rd, fl.file(), blocks);
+            mach.run(fl.b, fl.line, fl.sink(), ahead, fl.cornernext());
+            fl.after();
         }
         ++blocks;
-        if (!s.onblock(br.line)) return false;
+        if (!s.onblock(fl.line)) {
+            whole = false;
+            break;
+        }
     }
-    mach.finish(s);
-    return true;
+    if (whole) mach.finish(fl.sink());
+    fl.stop();
+    return whole;
 }
 
 }  // namespace
 
-geometryreading::geometryreading(std::FILE* moves)
+geometryreading::geometryreading(std::FILE* moves, long limit)
     : table_(moves),
+      limit_(limit),
       diag_(new diagnostics),
       mach_(new machine(*diag_)),
       rd_(new scan::reader),
       br_(new blockreader),
-      ahead_(new lookahead) {
+      ahead_(new lookahead),
+      flow_(new flow(*diag_, *mach_)) {
     rd_->keeplast = true;
 }
 
@@ -268,7 +296,7 @@ geometryreading::~geometryreading() = default;
 
 bool geometryreading::pass(dos::file* ff, movesink& s) {
     long blocks = 0;
-    return runpass(*rd_, *br_, *mach_, *ahead_, *diag_, ff, s, blocks);
+    return runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, s, blocks, limit_);
 }
 
 void geometryreading::measure(const runfile& rf) {
@@ -280,7 +308,7 @@ void geometryreading::measure(const runfile& rf) {
     }
     dos::printf("Processing.....\n");
     if (table_) std::fputs("# backplot moves\n", table_);
-    extentsink es(fitb_, table_);
+    extentsink es(fitb_, table_, *diag_);
     ahead_->forget();
     diag_->on = true;
     pass(ff, es);
@@ -342,7 +370,7 @@ void geometryreading::plot(dos::file* ff, plotter& pl) {
 
 void geometryreading::finish() { diag_->print(stderr, name_); }
 
-int check(const char* name) {
+int check(const char* name, long limit) {
     dos::file* ff = dos::fopen(name, "r");
     if (!ff) {
         std::fprintf(stderr, "%s: error: cannot open the file\n", name);
@@ -354,6 +382,7 @@ int check(const char* name) {
     rd->keeplast = true;
     std::unique_ptr<blockreader> br(new blockreader);
     std::unique_ptr<lookahead> ahead(new lookahead);
+    std::unique_ptr<flow> fl(new flow(diag, mach));
     // The units are known once BEGIN PGM has run; the sums take them as the moves come.
     struct unitsink final : public movesink {
         checksink c{false};
@@ -366,7 +395,7 @@ int check(const char* name) {
     us.m = &mach;
     checksink* cs = &us.c;
     long blocks = 0;
-    runpass(*rd, *br, mach, *ahead, diag, ff, us, blocks);
+    runpass(*rd, *br, mach, *ahead, *fl, ff, name, us, blocks, limit);
     if (dos::ferror(ff)) {
         dos::fclose(ff);
         diag.print(stderr, name);

@@ -24,6 +24,7 @@ class machine;
 struct blockreader;
 class lookahead;
 class movesink;
+class flow;
 
 // The tool path's extents: per axis, whether any move set it.
 struct bounds {
@@ -41,8 +42,9 @@ struct bounds {
 
 class geometryreading final : public reading {
 public:
-    // moves: the tool path table to write during the extents pass, or null.
-    explicit geometryreading(std::FILE* moves);
+    // moves: the tool path table to write during the extents pass, or null;
+    // limit: the executed blocks a pass runs at most.
+    explicit geometryreading(std::FILE* moves, long limit = 10000000);
     ~geometryreading() override;
     void measure(const runfile& rf) override;
     void fit(plotter& pl, int16_t maxx, int16_t maxy) override;
@@ -57,19 +59,22 @@ private:
     void fitplane(plotter& pl, int view);
 
     std::FILE* table_;
+    long limit_;
     const char* name_ = "";
     std::unique_ptr<diagnostics> diag_;
     std::unique_ptr<machine> mach_;
     std::unique_ptr<scan::reader> rd_;
     std::unique_ptr<blockreader> br_;
     std::unique_ptr<lookahead> ahead_;
+    std::unique_ptr<flow> flow_;
     bounds fitb_;  // moves and the blank
     char note_[64] = "";
 };
 
 // --check: reads the named file without graphics; the diagnostics to
 // standard error, the summary to standard output. Returns the status:
-// 0 no error, 3 an error, 1 the file cannot be opened or read (the runner).
-int check(const char* name);
+// 0 no error, 3 an error, 1 the file cannot be opened or read; limit:
+// the executed blocks the pass runs at most (the runner).
+int check(const char* name, long limit = 10000000);
 
 }  // namespace geom

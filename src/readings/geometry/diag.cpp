@@ -21,9 +21,18 @@ void diagnostics::add(long line, bool error, const char* text) {
     else ++rest_;
 }
 
+void diagnostics::name(int n, const std::string& path, const std::string& base) {
+    if (n <= 0) return;
+    if (paths_.size() <= (std::size_t)n) paths_.resize((std::size_t)n + 1), bases_.resize((std::size_t)n + 1);
+    paths_[(std::size_t)n] = path, bases_[(std::size_t)n] = base;
+}
+
 void diagnostics::print(std::FILE* out, const char* file) const {
-    for (const entry& e : list_)
-        std::fprintf(out, "%s:%ld: %s: %s\n", file, e.line, e.error ? "error" : "warning", e.text.c_str());
+    for (const entry& e : list_) {
+        const int n = fileof(e.line);
+        const char* in = n > 0 && (std::size_t)n < paths_.size() ? paths_[(std::size_t)n].c_str() : file;
+        std::fprintf(out, "%s:%ld: %s: %s\n", in, lineof(e.line), e.error ? "error" : "warning", e.text.c_str());
+    }
     if (rest_) std::fprintf(out, "%s: %zu more diagnostics not listed\n", file, rest_);
 }
 

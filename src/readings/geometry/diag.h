@@ -12,6 +12,13 @@
 
 namespace geom {
 
+// The line of a block: its file line, and above bit 40 the number of the
+// called program it is in (0: the program run). Moves and diagnostics carry it.
+constexpr int filebits = 40;
+inline long lineref(int file, long line) { return ((long)file << filebits) | line; }
+inline long lineof(long ref) { return ref & (((long)1 << filebits) - 1); }
+inline int fileof(long ref) { return (int)(ref >> filebits); }
+
 class diagnostics {
 public:
     static constexpr std::size_t listed = 100;   // lines kept for the list
@@ -25,6 +32,11 @@ public:
     bool on = true;
     std::size_t errors() const { return errors_; }
     std::size_t warnings() const { return warnings_; }
+    // The names of called program n (1, 2, ...): the path it was opened by, for
+    // the diagnostics, and its file name, for the moves table (flow).
+    void name(int n, const std::string& path, const std::string& base);
+    // The file name of program n for the moves table; "" for the program run (moves table).
+    const char* base(int n) const { return n > 0 && (std::size_t)n < bases_.size() ? bases_[n].c_str() : ""; }
     // Writes the list, `FILE:LINE: error: TEXT`, and the count of the rest (geometry reading, --check).
     void print(std::FILE* out, const char* file) const;
 
@@ -36,6 +48,7 @@ private:
         std::string text;
     };
     std::vector<entry> list_;
+    std::vector<std::string> paths_, bases_;
     std::unordered_set<uint64_t> seen_;
     std::size_t errors_ = 0, warnings_ = 0, rest_ = 0;
 };

@@ -210,6 +210,25 @@ void machine::flush(movesink& s) {
 
 void machine::finish(movesink& s) { flush(s); }
 
+void machine::drive(long line, const double to[3], bool rapid, double feed, movesink& s) {
+    flush(s);
+    move m;
+    m.kind = rapid ? mkind::rapid : mkind::feed;
+    m.line = line;
+    m.feed = feed;
+    uint8_t moved = 0;
+    for (int i = 0; i < 3; ++i) {
+        m.from[i] = pos_[i], m.to[i] = to[i];
+        if (to[i] != pos_[i]) moved |= (uint8_t)(1 << i);
+        pos_[i] = to[i];
+    }
+    outfit_ &= (uint8_t)~moved;
+    assumed_ &= (uint8_t)~moved;
+    known_ = 7;
+    out(m, s);
+    hasdir_ = false;
+}
+
 void machine::straight(long ln, const double to[3], bool rapid, movesink& s) {
     move m;
     m.kind = rapid ? mkind::rapid : mkind::feed;

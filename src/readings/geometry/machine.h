@@ -37,6 +37,20 @@ public:
     bool ended() const { return ended_; }
     // The program is in inches (BEGIN PGM ... INCH).
     bool inch() const { return inch_; }
+    // Hands over what is held back: a cycle's moves and a new frame come after it (flow, cycles).
+    void flush(movesink& s);
+    // The last programmed position in the program's coordinates (flow, cycles).
+    const double* position() const { return pos_; }
+    // The working plane of the last TOOL CALL (cycles).
+    int workplane() const { return wplane_; }
+    // The feed in force (cycles).
+    double feed() const { return feed_; }
+    // The same place under a new frame: the position renamed, nothing moved (cycles).
+    void relocate(const double p[3]) {
+        for (int a = 0; a < 3; ++a) pos_[a] = p[a];
+    }
+    // A straight move of a cycle from the position to `to` (cycles).
+    void drive(long line, const double to[3], bool rapid, double feed, movesink& s);
 
 private:
     struct pendingappr {
@@ -51,7 +65,6 @@ private:
     void target(const block& b, double to[3]) const;
     void element(const move& m, movesink& s);
     void out(move& m, movesink& s);
-    void flush(movesink& s);
     // dir_ from the held element, when it still stands for the last one.
     void keepdir();
     void line(const block& b, long ln, movesink& s, bool rapid);

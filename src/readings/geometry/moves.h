@@ -62,6 +62,8 @@ public:
     virtual void onmove(const move& m) = 0;
     // The blank of BLK FORM, min and max corner.
     virtual void onbox(const double lo[3], const double hi[3]) { (void)lo, (void)hi; }
+    // A machining cycle not drawn as moves, called at p (the cycles).
+    virtual void onmark(const double p[3], long line) { (void)p, (void)line; }
     // A block has run; false ends the pass (a key in the plot pass).
     virtual bool onblock(long line) {
         (void)line;

@@ -1,0 +1,35 @@
+// collision: the blank collision warnings of the geometry reading. Between
+// the moves and their consumer, with the blank of BLK FORM: a rapid that
+// goes into the blank below its top and below all that feed moves have cut
+// so far, and a feed move more than 2 mm under the blank's bottom (into the
+// fixture or table). Tool axis Z; each warning names where the move enters.
+#pragma once
+
+#include "readings/geometry/diag.h"
+#include "readings/geometry/moves.h"
+
+namespace geom {
+
+class collisions final : public movesink {
+public:
+    explicit collisions(diagnostics& d) : diag_(&d) {}
+    // Next consumer and the units (each pass); no blank yet.
+    void start(movesink* next, bool inch);
+    void inch(bool on) { inch_ = on; }
+    void onmove(const move& m) override;
+    void onbox(const double lo[3], const double hi[3]) override;
+    void onmark(const double p[3], long line) override { next_->onmark(p, line); }
+    bool onblock(long line) override { return next_->onblock(line); }
+
+private:
+    bool once(long line);
+    diagnostics* diag_;
+    movesink* next_ = nullptr;
+    bool blank_ = false, inch_ = false;
+    double lo_[3] = {0, 0, 0}, hi_[3] = {0, 0, 0};
+    double cut_ = 0;  // the deepest a feed move has been inside the outline; the top before any
+    static constexpr int nlines = 512;
+    long told_[nlines];  // lines warned of, by hash; beyond, the diagnostics keep them apart
+};
+
+}  // namespace geom

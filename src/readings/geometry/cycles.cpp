@@ -1,0 +1,381 @@
+// cycles: transforming, drilling and other machining cycles.
+
+#include "readings/geometry/cycles.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace geom {
+
+namespace {
+
+constexpr double rad = M_PI / 180.0;
+
+inline bool digit(char c) { return c >= '0' && c <= '9'; }
+inline bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// A signed number at p (blanks allowed after the sign, a comma for the point); leaves p after it.
+bool signednumber(const char*& p, const char* e, double& v) {
+    const char* s = p;
+    while (s < e && (*s == ' ' || *s == '\t')) ++s;
+    double sign = 1;
+    if (s < e && (*s == '+' || *s == '-')) {
+        sign = *s == '-' ? -1 : 1;
+        ++s;
+        while (s < e && (*s == ' ' || *s == '\t')) ++s;
+    }
+    char buf[64];
+    std::size_t n = 0;
+    bool any = false;
+    while (s < e && (digit(*s) || *s == '.' || *s == ',')) {
+        if (digit(*s)) any = true;
+        if (n < sizeof buf - 1) buf[n++] = *s == ',' ? '.' : *s;
+        ++s;
+    }
+    if (!any) return false;
+    v = 0;
+    std::from_chars(buf, buf + n, v, std::chars_format::fixed);
+    v *= sign;
+    p = s;
+    return true;
+}
+
+// The first signed number in [p, e) after the words before it ("ABST+1", "TIEFE -2,2", "F40").
+bool firstnumber(const char* p, const char* e, double& v) {
+    while (p < e) {
+        const char* t = p;
+        if (signednumber(t, e, v)) return true;
+        ++p;
+    }
+    return false;
+}
+
+bool isdrilling(int n) {
+    return (n >= 200 && n <= 209) || n == 240;
+}
+
+}  // namespace
+
+bool frame::identity() const {
+    for (int a = 0; a < 3; ++a)
+        if (shift[a] != 0 || mirror[a] || scale[a] != 1) return false;
+    return rot == 0;
+}
+
+void frame::apply(const double p[3], double out[3]) const {
+    double q[3];
+    for (int a = 0; a < 3; ++a) q[a] = (c26[a] + sc26[a] * (p[a] - c26[a])) * sc11;
+    const int i = axis1(plane), j = axis2(plane);
+    if (rot != 0) {
+        const double c = std::cos(rot * rad), s = std::sin(rot * rad);
+        const double x = q[i], y = q[j];
+        q[i] = c * x - s * y, q[j] = s * x + c * y;
+    }
+    for (int a = 0; a < 3; ++a) out[a] = shift[a] + (mirror[a] ? -q[a] : q[a]);
+}
+
+bool frame::invert(const double q[3], double out[3]) const {
+    double p[3];
+    for (int a = 0; a < 3; ++a) p[a] = mirror[a] ? -(q[a] - shift[a]) : q[a] - shift[a];
+    const int i = axis1(plane), j = axis2(plane);
+    if (rot != 0) {
+        const double c = std::cos(rot * rad), s = std::sin(rot * rad);
+        const double x = p[i], y = p[j];
+        p[i] = c * x + s * y, p[j] = -s * x + c * y;
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (sc11 == 0 || sc26[a] == 0) return false;
+        out[a] = c26[a] + (p[a] / sc11 - c26[a]) / sc26[a];
+    }
+    return true;
+}
+
+void framesink::onmove(const move& m) {
+    if (f.identity()) {
+        next_->onmove(m);
+        return;
+    }
+    move o = m;
+    f.apply(m.from, o.from);
+    f.apply(m.to, o.to);
+    if (m.kind != mkind::arc) {
+        next_->onmove(o);
+        return;
+    }
+    const int i = axis1(m.pl), j = axis2(m.pl), k = axis3(m.pl);
+    const double si = f.scale[i], sj = f.scale[j];
+    if ((f.rot == 0 || m.pl == f.plane) && std::fabs(si) == std::fabs(sj)) {
+        f.apply(m.c, o.c);
+        o.c[k] = o.from[k];
+        o.r0 = m.r0 * std::fabs(si), o.r1 = m.r1 * std::fabs(si);
+        const bool flip = (f.mirror[i] != f.mirror[j]) != ((si < 0) != (sj < 0));
+        o.sweep = flip ? -m.sweep : m.sweep;
+        o.a0 = std::atan2(o.from[j] - o.c[j], o.from[i] - o.c[i]) / rad;
+        next_->onmove(o);
+        return;
+    }
+    // No longer a circle in a plane of the axes: short lines, at most 5 degrees each.
+    const int n = 1 + (int)std::ceil(std::fabs(m.sweep) / 5.0);
+    double a[3], b[3];
+    f.apply(m.from, a);
+    for (int s = 1; s <= n; ++s) {
+        double p[3];
+        pointat(m, (double)s / n, p);
+        f.apply(p, b);
+        move l = m;
+        l.kind = m.rapid ? mkind::rapid : mkind::feed;
+        for (int c = 0; c < 3; ++c) l.from[c] = a[c], l.to[c] = b[c], a[c] = b[c];
+        next_->onmove(l);
+    }
+}
+
+void framesink::onmark(const double p[3], long line) {
+    double q[3];
+    f.apply(p, q);
+    next_->onmark(q, line);
+}
+
+void cycles::start(framesink* fs) {
+    fs_ = fs;
+    fs_->f = frame{};
+    number_ = sub_ = -1;
+    drilling_ = hasparams_ = oldstyle_ = modal = false;
+    setup_ = depth_ = surface_ = second_ = feed_ = 0;
+    std::memset(told_, 0, sizeof told_);
+}
+
+void cycles::reframe(const frame& nf, movesink& s) {
+    mach_->flush(s);
+    double here[3], local[3];
+    fs_->f.apply(mach_->position(), here);
+    if (nf.invert(here, local)) mach_->relocate(local);
+    fs_->f = nf;
+    for (int a = 0; a < 3; ++a) fs_->f.scale[a] = nf.sc11 * nf.sc26[a];
+}
+
+void cycles::define(const char* p, const char* e, long line, movesink& s) {
+    while (p < e && (*p == ' ' || *p == '\t')) ++p;
+    int n = 0, m = -1;
+    if (p >= e || !digit(*p)) {
+        diag_->warning(line, "CYCL DEF without a cycle number: not read");
+        return;
+    }
+    while (p < e && digit(*p)) n = n < 100000 ? n * 10 + (*p - '0') : n, ++p;
+    if (p < e && (*p == '.' || *p == ',') && p + 1 < e && digit(p[1])) {
+        ++p;
+        m = 0;
+        while (p < e && digit(*p)) m = m < 1000 ? m * 10 + (*p - '0') : m, ++p;
+    }
+    modal = false;
+    frame nf = fs_->f;
+    nf.plane = (int8_t)mach_->workplane();
+    switch (n) {
+    case 7: {  // datum shift: 7.1 X+10 / IX+10, one axis or more a sub-block
+        if (m <= 0) return;
+        for (const char* t = p; t < e; ++t) {
+            if (*t == '#') {
+                diag_->warning(line, "datum shift from a datum table is not read: the datum stays");
+                return;
+            }
+            const bool inc = *t == 'I' && t + 1 < e && (t[1] == 'X' || t[1] == 'Y' || t[1] == 'Z');
+            const char* a = inc ? t + 1 : t;
+            if ((*a == 'X' || *a == 'Y' || *a == 'Z') && (a == p || !upper(a[-1]) || inc)) {
+                const char* v = a + 1;
+                double d;
+                if (signednumber(v, e, d)) {
+                    const int ax = *a - 'X';
+                    nf.shift[ax] = inc ? nf.shift[ax] + d : d;
+                    t = v - 1;
+                }
+            }
+        }
+        reframe(nf, s);
+        return;
+    }
+    case 8: {  // mirror image: 8.1 names the axes; none resets
+        if (m <= 0) return;
+        bool mir[3] = {false, false, false};
+        for (const char* t = p; t < e; ++t)
+            if ((*t == 'X' || *t == 'Y' || *t == 'Z') && (t == p || !upper(t[-1])) && (t + 1 >= e || !upper(t[1])))
+                mir[*t - 'X'] = true;
+        for (int a = 0; a < 3; ++a) nf.mirror[a] = mir[a];
+        reframe(nf, s);
+        return;
+    }
+    case 10: {  // rotation: 10.1 ROT+45 or IROT+5
+        if (m <= 0) return;
+        const char* r = p;
+        while (r + 3 <= e && std::memcmp(r, "ROT", 3) != 0) ++r;
+        double v;
+        if (r + 3 > e || !signednumber(r += 3, e, v)) return;
+        const bool inc = r - 4 >= p && r[-4] == 'I';
+        nf.rot = inc ? nf.rot + v : v;
+        reframe(nf, s);
+        return;
+    }
+    case 11: {  // scaling: 11.1 SCL 0.75
+        if (m <= 0) return;
+        double v;
+        if (!firstnumber(p, e, v)) return;
+        nf.sc11 = v;
+        reframe(nf, s);
+        return;
+    }
+    case 26: {  // axis-specific scaling: 26.1 X1.5 Y1.5 CCX+15 CCY+20
+        if (m <= 0) return;
+        double f[3] = {1, 1, 1}, c[3] = {0, 0, 0};
+        for (const char* t = p; t < e; ++t) {
+            const bool cc = t + 2 < e && t[0] == 'C' && t[1] == 'C' && (t[2] == 'X' || t[2] == 'Y' || t[2] == 'Z');
+            const char* a = cc ? t + 2 : t;
+            if ((*a == 'X' || *a == 'Y' || *a == 'Z') && (cc || a == p || !upper(a[-1]))) {
+                const char* v = a + 1;
+                double d;
+                if (signednumber(v, e, d)) {
+                    (cc ? c : f)[*a - 'X'] = d;
+                    t = v - 1;
+                }
+            }
+        }
+        for (int a = 0; a < 3; ++a) nf.sc26[a] = f[a], nf.c26[a] = c[a];
+        reframe(nf, s);
+        return;
+    }
+    case 9:
+    case 32: return;  // dwell, tolerance: nothing to draw
+    default: break;
+    }
+    // A machining cycle.
+    if (n == 1 || n == 2 || n == 17) {
+        if (m <= 0) {
+            number_ = n, drilling_ = true, oldstyle_ = true, hasparams_ = false;
+            setup_ = depth_ = surface_ = second_ = feed_ = 0;
+            return;
+        }
+        if (number_ != n) return;  // a sub-block without its start
+        double v;
+        if (!firstnumber(p, e, v)) return;
+        if (m == 1) setup_ = v;
+        else if (m == 2) depth_ = v, hasparams_ = true;
+        else if ((n == 1 && m == 5) || (n == 2 && m == 4)) feed_ = v;
+        return;
+    }
+    if (m > 0) return;  // later sub-blocks of another old cycle
+    number_ = n;
+    drilling_ = isdrilling(n);
+    oldstyle_ = false;
+    hasparams_ = false;
+    setup_ = depth_ = surface_ = second_ = feed_ = 0;
+    // The parameters: Q200=+2 ... each also a Q parameter of the run.
+    bool has201 = false;
+    for (const char* t = p; t < e; ++t) {
+        if (*t != 'Q' || (t > p && upper(t[-1]))) continue;
+        const char* r = t;
+        qset qs;
+        int k;
+        if (!qref(r, e, qs, k)) continue;
+        while (r < e && (*r == ' ' || *r == '\t')) ++r;
+        if (r >= e || *r != '=') continue;
+        ++r;
+        double v;
+        if (!signednumber(r, e, v)) {
+            const char* w = r;
+            while (w < e && (*w == ' ' || *w == '\t')) ++w;
+            if (w < e && upper(*w)) {
+                // PREDEF or a word the reading cannot know: the parameter stays as it is.
+                t = r - 1;
+                continue;
+            }
+            continue;
+        }
+        q_->set(qs, k, v);
+        if (qs == qset::Q) {
+            if (k == 200) setup_ = v;
+            else if (k == 201) depth_ = v, has201 = true;
+            else if (k == 203) surface_ = v;
+            else if (k == 204) second_ = v;
+            else if (k == 206) feed_ = v;
+        }
+        t = r - 1;
+    }
+    if (drilling_) {
+        hasparams_ = has201;
+        if (!has201) {
+            char w[120];
+            std::snprintf(w, sizeof w, "cycle %d without its depth Q201: its calls draw nothing", n);
+            diag_->warning(line, w);
+        }
+        return;
+    }
+    const unsigned bit = (unsigned)n % 1024;
+    if (!(told_[bit / 64] & (1ull << (bit % 64)))) {
+        told_[bit / 64] |= 1ull << (bit % 64);
+        char w[120];
+        std::snprintf(w, sizeof w, "cycle %d is not drawn: a marker stands at each of its calls", n);
+        diag_->warning(line, w);
+    }
+}
+
+void cycles::drill(long line, double offset, movesink& s) {
+    const int k = axis3(mach_->workplane());
+    const double* at = mach_->position();
+    double p[3] = {at[0], at[1], at[2]};
+    const double feed = feed_ > 0 ? feed_ : mach_->feed();
+    if (oldstyle_) {
+        // From the tool's height, which is the set-up clearance above the surface.
+        const double start = p[k], bottom = start - std::fabs(setup_) + depth_;
+        p[k] = bottom;
+        mach_->drive(line, p, false, feed, s);
+        p[k] = start;
+        mach_->drive(line, p, true, feed, s);
+        return;
+    }
+    const double surface = surface_ + offset;
+    const double clear = surface + std::fabs(setup_);
+    const double second = surface + second_;
+    p[k] = clear;
+    mach_->drive(line, p, true, feed, s);
+    p[k] = surface + depth_;
+    mach_->drive(line, p, false, feed, s);
+    p[k] = second > clear ? second : clear;
+    mach_->drive(line, p, true, feed, s);
+}
+
+void cycles::call(long line, movesink& s) {
+    if (number_ < 0) {
+        diag_->warning(line, "cycle call without a cycle defined: nothing drawn");
+        return;
+    }
+    if (drilling_) {
+        if (hasparams_) drill(line, 0, s);
+        return;
+    }
+    mach_->flush(s);
+    s.onmark(mach_->position(), line);
+}
+
+void cycles::callat(const double p[3], uint8_t axes, long line, movesink& s) {
+    const int k = axis3(mach_->workplane());
+    const double* at = mach_->position();
+    double to[3] = {at[0], at[1], at[2]};
+    for (int a = 0; a < 3; ++a)
+        if (a != k && (axes & (1 << a))) to[a] = p[a];
+    const double offset = (axes & (1 << k)) ? p[k] : 0;
+    if (number_ >= 0 && drilling_ && hasparams_ && !oldstyle_) {
+        // Up to the set-up clearance first when the tool is below it, then over in the plane.
+        const double clear = surface_ + offset + std::fabs(setup_);
+        if (to[k] < clear) {
+            to[k] = clear;
+            mach_->drive(line, to, true, mach_->feed(), s);
+        }
+    }
+    mach_->drive(line, to, true, mach_->feed(), s);
+    if (number_ >= 0 && drilling_) {
+        if (hasparams_) drill(line, offset, s);
+        return;
+    }
+    call(line, s);
+}
+
+}  // namespace geom

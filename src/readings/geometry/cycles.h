@@ -1,0 +1,83 @@
+// cycles: the cycles of the geometry reading. The transforming cycles (7
+// datum shift, 8 mirror image, 10 rotation, 11 and 26 scaling) make the
+// frame that maps the program's coordinates to the blank's; the drilling
+// family is drawn at each call as the tool moves; other machining cycles
+// leave a marker at their call and one warning per cycle number.
+#pragma once
+
+#include <cstdint>
+
+#include "readings/geometry/diag.h"
+#include "readings/geometry/machine.h"
+#include "readings/geometry/moves.h"
+#include "readings/geometry/qparams.h"
+
+namespace geom {
+
+// The coordinate frame in force: a program point p lands at
+// shift + mirror(rotate(scale(p))), whatever the order the cycles came in.
+struct frame {
+    double shift[3] = {0, 0, 0};
+    bool mirror[3] = {false, false, false};
+    double rot = 0;                  // degrees, about the tool axis
+    double scale[3] = {1, 1, 1};     // cycle 11 times cycle 26, per axis
+    double sc11 = 1;                 // cycle 11's factor
+    double sc26[3] = {1, 1, 1};      // cycle 26's factors and centre
+    double c26[3] = {0, 0, 0};
+    int8_t plane = XY;               // the working plane the rotation turns in
+    bool identity() const;
+    void apply(const double p[3], double out[3]) const;
+    // The program point that lands at q; false when a scale is 0.
+    bool invert(const double q[3], double out[3]) const;
+};
+
+// Passes moves on through a frame: arcs stay arcs where the frame keeps
+// them circular in their plane, else they go as short feed lines.
+class framesink final : public movesink {
+public:
+    framesink() = default;
+    void to(movesink* next) { next_ = next; }
+    frame f;
+    void onmove(const move& m) override;
+    void onbox(const double lo[3], const double hi[3]) override { next_->onbox(lo, hi); }
+    void onmark(const double p[3], long line) override;
+    bool onblock(long line) override { return next_->onblock(line); }
+
+private:
+    movesink* next_ = nullptr;
+};
+
+// The cycle state of a run: the frame and the machining cycle defined last.
+class cycles {
+public:
+    cycles(diagnostics& d, qparams& q, machine& m) : diag_(&d), q_(&q), mach_(&m) {}
+    // Back to no cycle and the identity frame (each pass); the frame sink to keep up to date.
+    void start(framesink* fs);
+    // A CYCL DEF block, its text [p, e) after `CYCL DEF`, Q values already
+    // in it; its Q parameter assignments are made (flow).
+    void define(const char* p, const char* e, long line, movesink& s);
+    // Calls the cycle defined last at the tool's position (CYCL CALL, M99, M89).
+    void call(long line, movesink& s);
+    // CYCL CALL POS: to the point (program coordinates) at rapid, its
+    // tool-axis value an extra offset of the surface, and the cycle there.
+    void callat(const double p[3], uint8_t axes, long line, movesink& s);
+    // M89: the cycle is called after each positioning block until M99 or a new CYCL DEF (flow).
+    bool modal = false;
+
+private:
+    void drill(long line, double surfaceoffset, movesink& s);
+    void reframe(const frame& nf, movesink& s);
+    diagnostics* diag_;
+    qparams* q_;
+    machine* mach_;
+    framesink* fs_ = nullptr;
+    int number_ = -1;      // the machining cycle defined last; -1 none
+    int sub_ = -1;         // the old cycles: the cycle whose sub-blocks follow
+    bool drilling_ = false, hasparams_ = false;
+    // Drilling: set-up clearance, depth, surface, 2nd set-up clearance, plunge feed.
+    double setup_ = 0, depth_ = 0, surface_ = 0, second_ = 0, feed_ = 0;
+    bool oldstyle_ = false;  // cycles 1, 2, 17: from the tool's position, depth from the surface below it
+    uint64_t told_[16] = {};  // cycle numbers warned of, one bit each (0..1023)
+};
+
+}  // namespace geom

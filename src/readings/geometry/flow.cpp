@@ -1,0 +1,627 @@
+// flow: labels, calls, jumps, Q parameters, called programs and cycles.
+
+#include "readings/geometry/flow.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "display.h"
+#include "readings/geometry/expr.h"
+
+namespace geom {
+
+namespace {
+
+constexpr std::size_t textcap = 2 * blockreader::cap + 64;
+
+inline bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+inline bool digit(char c) { return c >= '0' && c <= '9'; }
+inline bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+void skipblanks(const char*& p, const char* e) {
+    while (p < e && blank(*p)) ++p;
+}
+
+// The text after the block number and the first word (and the second when given).
+const char* afterwords(const char* p, const char* e, int words) {
+    skipblanks(p, e);
+    if (p < e && *p == '/') {
+        ++p;
+        while (p < e && digit(*p)) ++p;
+        skipblanks(p, e);
+    }
+    while (p < e && digit(*p)) ++p;
+    for (int k = 0; k < words; ++k) {
+        skipblanks(p, e);
+        while (p < e && upper(*p)) ++p;
+    }
+    return p;
+}
+
+// The upper-case word at p, blanks before it skipped.
+std::string_view wordat(const char*& p, const char* e) {
+    skipblanks(p, e);
+    const char* s = p;
+    while (p < e && upper(*p)) ++p;
+    return std::string_view(s, (std::size_t)(p - s));
+}
+
+// Where word w stands in [p, e) as a word of its own; e when it does not.
+const char* findword(const char* p, const char* e, std::string_view w) {
+    for (const char* t = p; t + w.size() <= e; ++t) {
+        if (std::memcmp(t, w.data(), w.size()) != 0) continue;
+        if (t > p && upper(t[-1])) continue;
+        if (t + w.size() < e && upper(t[w.size()])) continue;
+        return t;
+    }
+    return e;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+bool flow::key::operator==(const key& o) const {
+    return named == o.named && (named ? std::strcmp(name, o.name) == 0 : num == o.num);
+}
+
+flow::flow(diagnostics& d, machine& m)
+    : diag_(&d), mach_(&m), coll_(d), cyc_(d, q_, m), text_(new char[textcap]) {}
+
+flow::~flow() { stop(); }
+
+void flow::start(scan::reader& rd, blockreader& br, dos::file* f, const char* name, movesink& s, long limit) {
+    stop();
+    rd_ = &rd, br_ = &br;
+    rd.track = true;
+    rd.canseek = true;
+    limit_ = limit > 0 ? limit : defaultlimit;
+    executed_ = 0;
+    over_ = false;
+    q_.clear();
+    frames_.to(&coll_);
+    coll_.start(&s, false);
+    cyc_.start(&frames_);
+    nrepeats_ = 0;
+    if (files_.empty()) {
+        progfile p;
+        p.path = name;
+        std::error_code ec;
+        p.canon = std::filesystem::weakly_canonical(std::filesystem::path(name), ec).string();
+        if (ec) p.canon = name;
+        files_.push_back(std::move(p));
+    }
+    cur_ = 0;
+    curf_ = f;
+    files_[0].start = scan::tell(rd);
+}
+
+void flow::stop() {
+    // Programs left open by a pass that stopped inside them.
+    for (std::size_t k = frames_stack_.size(); k-- > 0;)
+        if (frames_stack_[k].pgm) {
+            dos::fclose(curf_);
+            curf_ = frames_stack_[k].f;
+        }
+    frames_stack_.clear();
+}
+
+void flow::seekto(const scan::spot& s, long lineno) {
+    scan::seek(*rd_, s);
+    br_->start(*rd_, lineno);
+}
+
+bool flow::readkey(const char*& p, const char* e, key& k) {
+    skipblanks(p, e);
+    k = key{};
+    if (p < e && *p == '"') {
+        const char* s = ++p;
+        while (p < e && *p != '"') ++p;
+        const std::size_t n = std::min((std::size_t)(p - s), sizeof k.name - 1);
+        std::memcpy(k.name, s, n);
+        k.name[n] = 0;
+        k.named = true;
+        if (p < e) ++p;
+        return true;
+    }
+    if (p < e && (digit(*p) || *p == '+')) {
+        if (*p == '+') ++p;
+        long v = 0;
+        while (p < e && digit(*p)) v = v < 100000000 ? v * 10 + (*p - '0') : v, ++p;
+        // A value put in for a Q parameter: its decimals.
+        if (p < e && *p == '.') {
+            ++p;
+            while (p < e && digit(*p)) ++p;
+        }
+        k.num = v;
+        return true;
+    }
+    if (p < e && (upper(*p) || *p == '_')) {
+        const char* s = p;
+        while (p < e && !blank(*p)) ++p;
+        const std::size_t n = std::min((std::size_t)(p - s), sizeof k.name - 1);
+        std::memcpy(k.name, s, n);
+        k.name[n] = 0;
+        k.named = true;
+        return true;
+    }
+    return false;
+}
+
+void flow::showkey(const key& k, char* out, std::size_t cap) {
+    if (k.named) std::snprintf(out, cap, "\"%s\"", k.name);
+    else std::snprintf(out, cap, "%ld", k.num);
+}
+
+void flow::index(int file) {
+    progfile& pf = files_[(std::size_t)file];
+    pf.indexed = true;
+    if (!rd_->canseek) return;
+    const scan::spot back = scan::tell(*rd_);
+    const long backline = br_->lineno;
+    seekto(pf.start, 0);
+    bool told = false;
+    while (br_->next()) {
+        const char* p = afterwords(br_->p, br_->e, 0);
+        const char* w = p;
+        if (wordat(w, br_->e) != "LBL") continue;
+        key k;
+        if (!readkey(w, br_->e, k) || (!k.named && k.num == 0)) continue;
+        bool dup = false;
+        for (const label& l : pf.labels) dup = dup || l.k == k;
+        if (dup) continue;
+        if (pf.labels.size() >= maxlabels) {
+            if (!told) diag_->warning(lineref(file, br_->line), "more than 4096 labels in one program: the rest are not found");
+            told = true;
+            continue;
+        }
+        pf.labels.push_back(label{k, scan::tell(*rd_), br_->lineno});
+    }
+    seekto(back, backline);
+}
+
+const flow::label* flow::find(const key& k) {
+    if (!files_[(std::size_t)cur_].indexed) index(cur_);
+    for (const label& l : files_[(std::size_t)cur_].labels)
+        if (l.k == k) return &l;
+    return nullptr;
+}
+
+const char* flow::subst(const char* p, const char* e, const char*& end) {
+    bool cut = false;
+    const std::size_t n = substitute(p, e, q_, text_.get(), textcap - 1, cut, *diag_, line);
+    text_[n] = 0;
+    end = text_.get() + n;
+    return text_.get();
+}
+
+void flow::labelblock(const char* p, const char* e) {
+    p = afterwords(p, e, 1);
+    key k;
+    if (!readkey(p, e, k) || k.named || k.num != 0) return;
+    // LBL 0: the end of a subprogram, when one was called.
+    if (frames_stack_.empty() || frames_stack_.back().pgm) return;
+    callframe& f = frames_stack_.back();
+    if (f.rem > 0) {
+        --f.rem;
+        seekto(f.target, f.targetline);
+        return;
+    }
+    const callframe done = f;
+    frames_stack_.pop_back();
+    seekto(done.back, done.backline);
+}
+
+void flow::callblock(const char* p, const char* e) {
+    const char* t = afterwords(p, e, 1);
+    const char* w = t;
+    const std::string_view what = wordat(w, e);
+    if (what == "PGM") {
+        callpgm(w, e);
+        return;
+    }
+    if (what != "LBL") {
+        diag_->warning(line, "CALL of this kind is not executed");
+        return;
+    }
+    const char* end;
+    const char* s = subst(w, e, end);
+    key k;
+    if (!readkey(s, end, k)) {
+        diag_->error(line, "CALL LBL without a label: the call is skipped");
+        return;
+    }
+    int rep = 0;
+    const char* r = findword(s, end, "REP");
+    if (r < end) {
+        r += 3;
+        skipblanks(r, end);
+        double v = 0;
+        int sign = 1;
+        if (r < end && (*r == '+' || *r == '-')) sign = *r == '-' ? -1 : 1, ++r;
+        if (r < end && digit(*r)) v = std::strtod(r, nullptr);  // `25/25`: the control's counter after the slash
+        v *= sign;
+        rep = v > 0 ? (int)std::lround(std::fmin(v, 1e9)) : 0;
+    }
+    char name[64];
+    showkey(k, name, sizeof name);
+    const label* l = find(k);
+    if (!l) {
+        char t2[128];
+        std::snprintf(t2, sizeof t2, "label %s not found: the call is skipped", name);
+        diag_->error(line, t2);
+        return;
+    }
+    if (!rd_->canseek) {
+        diag_->error(line, "the program is read from a stream that cannot go back: the call is skipped");
+        return;
+    }
+    if (rep > 0 && l->lineno < lineof(line)) {
+        // A section repeat: from the label to this block, rep more times.
+        std::size_t k2 = 0;
+        while (k2 < nrepeats_ && !(repeats_[k2].file == cur_ && repeats_[k2].callline == lineof(line))) ++k2;
+        if (k2 == nrepeats_) {
+            if (nrepeats_ == maxrepeats) {
+                diag_->error(line, "too many section repeats under way: this one is skipped");
+                return;
+            }
+            repeats_[nrepeats_++] = repeat{cur_, lineof(line), rep};
+        }
+        if (repeats_[k2].rem > 0) {
+            --repeats_[k2].rem;
+            seekto(l->at, l->lineno);
+        } else {
+            repeats_[k2] = repeats_[--nrepeats_];
+        }
+        return;
+    }
+    if (frames_stack_.size() >= (std::size_t)maxdepth) {
+        diag_->error(line, "calls nested deeper than 8: the call is skipped");
+        return;
+    }
+    callframe f;
+    f.pgm = false;
+    f.file = cur_;
+    f.f = curf_;
+    f.back = scan::tell(*rd_);
+    f.backline = br_->lineno;
+    f.rem = rep;
+    f.target = l->at;
+    f.targetline = l->lineno;
+    frames_stack_.push_back(f);
+    seekto(l->at, l->lineno);
+}
+
+int flow::fileid(const std::string& path, const std::string& base, const std::string& canon) {
+    for (std::size_t k = 0; k < files_.size(); ++k)
+        if (files_[k].canon == canon) return (int)k;
+    if (files_.size() >= maxfiles) return -1;
+    progfile p;
+    p.path = path, p.base = base, p.canon = canon;
+    files_.push_back(std::move(p));
+    const int id = (int)files_.size() - 1;
+    diag_->name(id, path, base);
+    return id;
+}
+
+void flow::callpgm(const char* p, const char* e) {
+    namespace fs = std::filesystem;
+    skipblanks(p, e);
+    std::string name;
+    if (p < e && *p == '"') {
+        const char* s = ++p;
+        while (p < e && *p != '"') ++p;
+        name.assign(s, p);
+    } else {
+        const char* s = p;
+        while (p < e && !blank(*p)) ++p;
+        name.assign(s, p);
+    }
+    if (name.empty()) {
+        diag_->error(line, "CALL PGM without a program name: the call is skipped");
+        return;
+    }
+    // TNC:\dir\name.h: the drive dropped, the path from the calling program's folder.
+    if (std::size_t c = name.find(':'); c != std::string::npos) name = name.substr(c + 1);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    while (!name.empty() && name[0] == '/') name.erase(0, 1);
+    const fs::path dir = fs::path(files_[(std::size_t)cur_].path).parent_path();
+    fs::path want = dir / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(want, ec)) {
+        // The name in any case, with or without an extension.
+        const std::string leaf = lower(want.filename().string());
+        fs::path found;
+        for (fs::directory_iterator it(want.parent_path().empty() ? fs::path(".") : want.parent_path(), ec), end;
+             !ec && it != end; it.increment(ec)) {
+            const std::string n = lower(it->path().filename().string());
+            if (n == leaf || n == leaf + ".h") {
+                found = it->path();
+                if (n == leaf) break;
+            }
+        }
+        if (!found.empty()) want = found;
+    }
+    char t[512];
+    const std::string canon = [&] {
+        std::error_code e2;
+        std::string c = fs::weakly_canonical(want, e2).string();
+        return e2 ? want.string() : c;
+    }();
+    // A program already running is not called again.
+    bool running = files_[(std::size_t)cur_].canon == canon;
+    for (const callframe& f : frames_stack_)
+        if (f.pgm && files_[(std::size_t)f.file].canon == canon) running = true;
+    if (running) {
+        std::snprintf(t, sizeof t, "CALL PGM %s calls a program that is running already: the call is skipped",
+                      name.c_str());
+        diag_->error(line, t);
+        return;
+    }
+    if (frames_stack_.size() >= (std::size_t)maxdepth) {
+        diag_->error(line, "calls nested deeper than 8: the call is skipped");
+        return;
+    }
+    dos::file* nf = fs::is_regular_file(want, ec) ? dos::fopen(want.string().c_str(), "r") : nullptr;
+    if (!nf) {
+        std::snprintf(t, sizeof t, "CALL PGM %s: no such program can be read: the call is skipped", name.c_str());
+        diag_->error(line, t);
+        return;
+    }
+    const int id = fileid(want.string(), want.filename().string(), canon);
+    if (id < 0) {
+        dos::fclose(nf);
+        diag_->error(line, "more than 64 programs called: the call is skipped");
+        return;
+    }
+    callframe f;
+    f.pgm = true;
+    f.file = cur_;
+    f.f = curf_;
+    f.back = scan::tell(*rd_);
+    f.backline = br_->lineno;
+    frames_stack_.push_back(f);
+    cur_ = id;
+    curf_ = nf;
+    scan::begin(*rd_, nf);
+    br_->start(*rd_, 0);
+    files_[(std::size_t)id].start = scan::tell(*rd_);
+}
+
+bool flow::returnpgm() {
+    while (!frames_stack_.empty() && !frames_stack_.back().pgm) frames_stack_.pop_back();
+    if (frames_stack_.empty()) return false;
+    const callframe f = frames_stack_.back();
+    frames_stack_.pop_back();
+    dos::fclose(curf_);
+    cur_ = f.file;
+    curf_ = f.f;
+    scan::begin(*rd_, curf_);
+    seekto(f.back, f.backline);
+    return true;
+}
+
+void flow::jump(const char* p, const char* e) {
+    // IF a OP b GOTO LBL key
+    const char* end;
+    const char* s = subst(p, e, end);
+    const char* ifw = findword(s, end, "IF");
+    const char* go = findword(s, end, "GOTO");
+    if (ifw == end || go == end) {
+        diag_->error(line, "jump without IF ... GOTO: not made");
+        return;
+    }
+    static constexpr std::string_view ops[] = {"EQU", "NE", "GT", "LT"};
+    int op = -1;
+    const char* at = end;
+    for (int k = 0; k < 4; ++k) {
+        const char* w = findword(ifw + 2, go, ops[k]);
+        if (w < at) at = w, op = k;
+    }
+    if (op < 0) {
+        diag_->error(line, "jump without a comparison EQU, NE, GT or LT: not made");
+        return;
+    }
+    double a = 0, b2 = 0;
+    const char* why = nullptr;
+    if (!evaluate(ifw + 2, at, q_, a, why, *diag_, line) ||
+        !evaluate(at + ops[op].size(), go, q_, b2, why, *diag_, line)) {
+        char t[128];
+        std::snprintf(t, sizeof t, "jump condition not computed (%s): not made", why);
+        diag_->error(line, t);
+        return;
+    }
+    const bool yes = op == 0 ? a == b2 : op == 1 ? a != b2 : op == 2 ? a > b2 : a < b2;
+    const char* l = findword(go, end, "LBL");
+    key k;
+    const char* kp = l + 3;
+    if (l == end || !readkey(kp, end, k)) {
+        diag_->error(line, "GOTO without a label: not made");
+        return;
+    }
+    if (!yes) return;
+    const label* to = find(k);
+    if (!to) {
+        char name[64], t[128];
+        showkey(k, name, sizeof name);
+        std::snprintf(t, sizeof t, "label %s not found: the jump is not made", name);
+        diag_->error(line, t);
+        return;
+    }
+    if (!rd_->canseek) {
+        diag_->error(line, "the program is read from a stream that cannot go back: the jump is not made");
+        return;
+    }
+    seekto(to->at, to->lineno);
+}
+
+void flow::qblock(const char* p, const char* e, int fn) {
+    char t[160];
+    if (fn >= 9 && fn <= 12) {
+        jump(p, e);
+        return;
+    }
+    const char* s = p;
+    if (fn == 18) {
+        const char* w = findword(p, e, "SYSREAD");
+        s = w == e ? e : w + 7;
+    } else if (fn > 8 && fn != 13) {
+        std::snprintf(t, sizeof t, "FN %d is not executed", fn);
+        if (fn == 14) std::snprintf(t, sizeof t, "FN 14 ERROR: the control stops the program here; the reading goes on");
+        diag_->warning(line, t);
+        return;
+    }
+    skipblanks(s, e);
+    qset set;
+    int n;
+    if (s < e && s[0] == 'Q' && s + 1 < e && s[1] == 'S') {
+        diag_->warning(line, "QS string parameters are not read");
+        return;
+    }
+    if (!qref(s, e, set, n)) {
+        diag_->warning(line, "Q parameter block not read: no parameter to set");
+        return;
+    }
+    skipblanks(s, e);
+    if (s >= e || *s != '=') {
+        diag_->warning(line, "Q parameter block not read: no `=`");
+        return;
+    }
+    ++s;
+    double v = 0;
+    if (fn == 18) {
+        std::snprintf(t, sizeof t, "FN 18 SYSREAD: the control's data is not known here; the parameter is 0");
+        diag_->warning(line, t);
+    } else {
+        const char* why = nullptr;
+        if (!evaluate(s, e, q_, v, why, *diag_, line)) {
+            std::snprintf(t, sizeof t, "formula not computed (%s): the block is skipped", why);
+            diag_->error(line, t);
+            return;
+        }
+    }
+    if (!q_.set(set, n, v)) {
+        std::snprintf(t, sizeof t, "%s%d does not exist: the block is skipped",
+                      set == qset::Q ? "Q" : set == qset::QL ? "QL" : "QR", n);
+        diag_->error(line, t);
+    }
+}
+
+void flow::cycleblock(const char* p, const char* e) {
+    const char* end;
+    const char* s = subst(p, e, end);
+    const char* w = afterwords(s, end, 1);
+    const char* r = w;
+    const std::string_view what = wordat(r, end);
+    if (what == "DEF") {
+        cyc_.define(r, end, line, frames_);
+        return;
+    }
+    if (what != "CALL") {
+        diag_->warning(line, "cycle block not read");
+        return;
+    }
+    const char* r2 = r;
+    const std::string_view how = wordat(r2, end);
+    if (how == "POS") {
+        block pb;
+        parse(s, end, pb);
+        cyc_.callat(pb.ax, pb.abs, line, frames_);
+        return;
+    }
+    if (how == "PAT") {
+        diag_->warning(line, "CYCL CALL PAT: the point table is not read; the cycle runs once here");
+    }
+    cyc_.call(line, frames_);
+}
+
+bool flow::next() {
+    for (;;) {
+        if (over_ || mach_->ended()) return false;
+        if (!br_->next()) {
+            if (returnpgm()) continue;
+            return false;
+        }
+        line = lineref(cur_, br_->line);
+        if (executed_ >= limit_) {
+            char t[160];
+            std::snprintf(t, sizeof t, "stopped here after %ld executed blocks (the block limit, --block-limit)", limit_);
+            diag_->error(line, t);
+            over_ = true;
+            return false;
+        }
+        ++executed_;
+        if (br_->cut) diag_->warning(line, "block longer than 65536 characters: the rest is not read");
+        const char* p = br_->p;
+        const char* e = br_->e;
+        parse(p, e, b);
+        formachine = false;
+        switch (b.type) {
+        case btype::label: labelblock(p, e); return true;
+        case btype::call: callblock(p, e); return true;
+        case btype::fn: {
+            const char* t = afterwords(p, e, 1);
+            skipblanks(t, e);
+            int fn = -1;
+            if (t < e && digit(*t)) {
+                fn = 0;
+                while (t < e && digit(*t)) fn = fn * 10 + (*t++ - '0');
+            }
+            skipblanks(t, e);
+            if (t < e && *t == ':') ++t;
+            if (fn < 0) diag_->warning(line, "FN without a number: not read");
+            else qblock(t, e, fn);
+            return true;
+        }
+        case btype::qparam: qblock(afterwords(p, e, 0), e, 0); return true;
+        case btype::cycle: cycleblock(p, e); return true;
+        case btype::end:
+            if (cur_ != 0 && returnpgm()) return true;
+            formachine = true;
+            return true;
+        case btype::other: {
+            const char* t = afterwords(p, e, 0);
+            if (wordat(t, e) == "IF") {
+                jump(afterwords(p, e, 0), e);
+                return true;
+            }
+            break;
+        }
+        default: break;
+        }
+        if (b.qword) {
+            const char* end;
+            const char* s = subst(p, e, end);
+            parse(s, end, b);
+        }
+        formachine = true;
+        return true;
+    }
+}
+
+void flow::after() {
+    coll_.inch(mach_->inch());
+    const bool positioning = b.type == btype::L || b.type == btype::LP || b.type == btype::C ||
+                             b.type == btype::CR || b.type == btype::CT || b.type == btype::CP;
+    if (hasm(b, 91) || hasm(b, 92)) return;
+    if (hasm(b, 99)) {
+        cyc_.modal = false;
+        cyc_.call(line, frames_);
+        return;
+    }
+    if (hasm(b, 89)) cyc_.modal = true;
+    if (cyc_.modal && positioning) cyc_.call(line, frames_);
+}
+
+bool flow::cornernext() const { return br_->cornernext(); }
+
+}  // namespace geom

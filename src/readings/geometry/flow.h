@@ -1,0 +1,128 @@
+// flow: the order in which the geometry reading runs a program's blocks.
+// Hands the machine its blocks one at a time, with Q values put in, and
+// runs the program's control flow itself: labels, subprogram calls and
+// section repeats (CALL LBL, REP), jumps (FN 9-12), Q parameter blocks,
+// called programs (CALL PGM), cycle definitions and calls. Streaming: labels
+// are found through one index of file places per file, built the first
+// time a label is looked for; a jump or a call seeks. A pass stops after a
+// budget of executed blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "readings/geometry/block.h"
+#include "readings/geometry/blocks.h"
+#include "readings/geometry/collision.h"
+#include "readings/geometry/cycles.h"
+#include "readings/geometry/diag.h"
+#include "readings/geometry/machine.h"
+#include "readings/geometry/qparams.h"
+#include "scan.h"
+
+namespace geom {
+
+class flow {
+public:
+    static constexpr int maxdepth = 8;             // calls of labels and programs, nested
+    static constexpr long defaultlimit = 10000000;  // executed blocks per pass
+    static constexpr std::size_t maxlabels = 4096;  // per file; a label beyond is not found
+    static constexpr std::size_t maxfiles = 64;     // programs one run calls
+    static constexpr std::size_t maxrepeats = 32;   // section repeats under way at once
+
+    flow(diagnostics& d, machine& m);
+    ~flow();
+    // Starts a pass over the program `name`, open as f and read by rd and
+    // br (begun on it), its moves to s; limit: executed blocks (each pass).
+    void start(scan::reader& rd, blockreader& br, dos::file* f, const char* name, movesink& s, long limit);
+    // The next block of the run; false at its end (END PGM, M2, M30, the
+    // file's end, the budget). formachine: b is for the machine; else the
+    // flow ran it (each pass).
+    bool next();
+    // After the machine ran b: the cycle calls of M99 and M89, the units for the collision check (each pass).
+    void after();
+    // The end of a pass: called programs still open are closed (each pass).
+    void stop();
+    // Where the machine's moves go: through the frame and the collision check (each pass).
+    movesink& sink() { return frames_; }
+    // Whether the block after this one in its file may be an RND or CHF (machine).
+    bool cornernext() const;
+    // The file the block came from (look-ahead).
+    dos::file* file() const { return curf_; }
+
+    block b;
+    bool formachine = false;
+    long line = 0;  // lineref of the block
+
+private:
+    struct key {
+        bool named = false;
+        long num = 0;
+        char name[48] = "";
+        bool operator==(const key& o) const;
+    };
+    struct label {
+        key k;
+        scan::spot at;
+        long lineno;
+    };
+    struct progfile {
+        std::string path, base, canon;
+        bool indexed = false;
+        std::vector<label> labels;
+        scan::spot start;
+    };
+    struct callframe {
+        bool pgm = false;
+        int file = 0;
+        dos::file* f = nullptr;
+        scan::spot back;
+        long backline = 0;
+        int rem = 0;  // a subprogram called with REP: runs still to come
+        scan::spot target;
+        long targetline = 0;
+    };
+    struct repeat {
+        int file;
+        long callline;
+        int rem;
+    };
+
+    const label* find(const key& k);
+    void index(int file);
+    void seekto(const scan::spot& s, long lineno);
+    bool readkey(const char*& p, const char* e, key& k);
+    void showkey(const key& k, char* out, std::size_t cap);
+    void labelblock(const char* p, const char* e);
+    void callblock(const char* p, const char* e);
+    void callpgm(const char* p, const char* e);
+    void jump(const char* p, const char* e);
+    void qblock(const char* p, const char* e, int fn);
+    void cycleblock(const char* p, const char* e);
+    bool returnpgm();
+    const char* subst(const char* p, const char* e, const char*& end);
+    int fileid(const std::string& path, const std::string& base, const std::string& canon);
+
+    diagnostics* diag_;
+    machine* mach_;
+    qparams q_;
+    framesink frames_;
+    collisions coll_;
+    cycles cyc_;
+    scan::reader* rd_ = nullptr;
+    blockreader* br_ = nullptr;
+    long limit_ = defaultlimit, executed_ = 0;
+    bool over_ = false;
+    int cur_ = 0;
+    dos::file* curf_ = nullptr;
+    std::vector<progfile> files_;
+    std::vector<callframe> frames_stack_;
+    repeat repeats_[maxrepeats];
+    std::size_t nrepeats_ = 0;
+    std::unique_ptr<char[]> text_;  // a block with its Q values put in
+};
+
+}  // namespace geom
