@@ -46,8 +46,9 @@ bool collisions::once(long line) {
 }
 
 void collisions::onmove(const move& m) {
-    // Moves of length 0 go nowhere (the first point of a path among them).
-    if (!blank_ || m.fit != 7 || length(m) < eps) {
+    // Moves of length 0 go nowhere (the first point of a path among them);
+    // a pass whose diagnostics are told already (a redraw) needs no check.
+    if (!blank_ || !diag_->on || m.fit != 7 || length(m) < eps) {
         next_->onmove(m);
         return;
     }
