@@ -30,4 +30,6 @@ struct runoptions {
     bool geometry = false;        // the geometry reading instead of the letters reading
     std::FILE* moves = nullptr;   // geometry reading: write the tool path here (the caller closes it)
     bool check = false;           // geometry reading: diagnostics and summary only, no graphics
+    bool watch = false;           // redraw when the file changes on disk; a missing file is waited for
+    const char* pick = nullptr;   // geometry reading, the runner: "X,Y", the move to name at the end
 };
