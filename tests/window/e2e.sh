@@ -167,6 +167,52 @@ resized 1000 900 1000 750 0 65
 key Escape
 ended 0
 
+# 1b. The mouse, in the letters reading: the wheel at a corner of the path,
+# both ways; a left drag; a right drag; the strip with the coordinates under
+# the pointer in TOP. Each picture is the one backplot-render draws for the
+# same gestures; the window is scaled by 2, so screen pixel (x, y) is at
+# window pixel (2x + 1, 2y + 1).
+run=mouse
+gestures="<wheel:392,417,1> <wheel:392,417,-2> <drag:300,200,340,230> <rdrag:300,200,364,200> t"
+mkdir -p ref/mouse
+"$render" --keys "$gestures" --png ref/mouse --trace mouse.trace part.h >mouse.out 2>&1 || fail "backplot-render with gestures failed"
+# The corner (392, 417) of the path stays lit through the zooms about it.
+for n in 1 2 3; do
+  [ "$(convert ref/mouse/wait-00$n.png -format '%[fx:p{392,417}.g > 0]' info:)" = 1 ] ||
+    fail "the corner under the pointer left pixel (392, 417) in picture $n"
+done
+# The drag moves every point of the picture by the drag, (40, 30).
+awk '/^cleardevice/ {p++} /^lineto/ && p == 2 {a[n2++] = $2 " " $3} /^lineto/ && p == 3 {b[n3++] = ($2 - 40) " " ($3 - 30)}
+     END {if (n2 != n3 || n2 < 10) exit 1; for (i = 1; i < n2; i++) if (a[i] != b[i]) exit 1}' mouse.trace ||
+  fail "the drag did not move every point of the path by (40, 30)"
+at() { echo $((2 * $1 + 1)) $((2 * $2 + 1)); }
+start
+shows 1 ref/mouse/wait-001.png
+xdotool mousemove --window "$win" $(at 392 417) click 4
+shows 2 ref/mouse/wait-002.png
+xdotool click 5
+sleep 0.3
+xdotool click 5
+shows 3 ref/mouse/wait-003.png
+xdotool mousemove --window "$win" $(at 300 200) mousedown 1 mousemove --window "$win" $(at 340 230) mouseup 1
+shows 4 ref/mouse/wait-004.png
+xdotool mousemove --window "$win" $(at 300 200) mousedown 3 mousemove --window "$win" $(at 364 200) mouseup 3
+shows 5 ref/mouse/wait-005.png
+key t
+shows 6 ref/mouse/wait-006.png
+# The strip: the keys, the view and zoom, and X and Y under the pointer.
+xdotool mousemove --window "$win" $(at 320 240)
+want=$here/strip-top.png
+for _ in $(seq 50); do
+  import -window "$win" shots/strip.png 2>/dev/null && convert shots/strip.png -crop 1280x40+0+960 +repage shots/strip-top.png &&
+    [ "$(compare -metric AE shots/strip-top.png "$want" null: 2>&1 || true)" = 0 ] && break
+  sleep 0.1
+done
+[ "$(compare -metric AE shots/strip-top.png "$want" null: 2>&1 || true)" = 0 ] ||
+  fail "the strip does not show what $want shows"
+key Escape
+ended 0
+
 # 2. Closing the window at the End prompt ends the program with status 0.
 run=close
 start
