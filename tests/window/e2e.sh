@@ -213,6 +213,37 @@ done
 key Escape
 ended 0
 
+# 1c. --watch: a save by writing a new file and renaming it over the old
+# one is drawn; a file missing for a moment is waited for, then drawn. The
+# pictures: backplot-render on each version under the same name.
+run=watch
+mkdir -p ref/watch1 ref/watch2 v1 v2
+cp "$here/part.h" v1/watch.h
+# A change inside the extents, the last point kept: the letters reading
+# keeps its fit, and a pass after the first starts from the last point, so
+# the second picture of each version (after a key that changes nothing) is
+# what a redraw shows.
+sed 's/^6 L Z-4 F150$/6 L Z-8 F150/' "$here/part.h" >v2/watch.h
+(cd v1 && "$render" --keys q --png ../ref/watch1 watch.h >/dev/null 2>&1) &&
+  (cd v2 && "$render" --keys q --png ../ref/watch2 watch.h >/dev/null 2>&1) ||
+  fail "backplot-render on the watched files failed"
+cmp -s ref/watch1/wait-002.png ref/watch2/wait-002.png && fail "the two versions draw the same picture"
+cp v1/watch.h watch.h
+"$backplot" --watch watch.h >"$run.out" 2>"$run.err" &
+prog=$!
+win=$(timeout 10 xdotool search --sync --onlyvisible --name '^backplot - watch\.h$' | head -1) || fail "$run: no window appeared"
+shows 1 ref/watch1/wait-001.png
+cp v2/watch.h new.h && mv new.h watch.h
+shows 2 ref/watch2/wait-002.png
+rm watch.h
+sleep 1
+kill -0 "$prog" 2>/dev/null || fail "$run: the program ended while the file was missing"
+cp v1/watch.h watch.h
+shows 3 ref/watch1/wait-002.png
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+key Escape
+ended 0
+
 # 2. Closing the window at the End prompt ends the program with status 0.
 run=close
 start
