@@ -2,6 +2,7 @@
 // be reached, else in the terminal, else reports why it cannot.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,7 +29,7 @@ private:
 };
 
 const char usage[] =
-    "usage: backplot [--geometry] [--] [FILE]\n"
+    "usage: backplot [--geometry] [--watch] [--no-mouse] [--] [FILE]\n"
     "       backplot --help | --version\n";
 
 const char help[] =
@@ -39,8 +40,14 @@ const char help[] =
     "  --geometry    the geometry reading: what the machine would cut (real arcs,\n"
     "                helices, polar moves, rounding, rapids apart); without it, the\n"
     "                letters reading: L, C, CC and X, Y, Z wherever they stand\n"
+    "  --watch       draw again when FILE changes on disk; a FILE missing for a\n"
+    "                moment is waited for\n"
+    "  --no-mouse    the terminal keeps the mouse for its own selection (also\n"
+    "                BACKPLOT_MOUSE=0)\n"
     "  --            end of the options, for a FILE that begins with -\n"
     "\n"
+    "Mouse: the wheel zooms about the pointer, a left drag pans, a right drag\n"
+    "(or Shift and a left drag) turns the ISO view.\n"
     "Keys and the rest: the manual page backplot(1).\n";
 
 #ifndef BACKPLOT_VERSION
@@ -53,6 +60,8 @@ int main(int argc, char** argv) {
     app::guardstdstreams();
     runoptions opt;
     bool options = true;
+    const char* envmouse = std::getenv("BACKPLOT_MOUSE");
+    bool mouse = !(envmouse && std::strcmp(envmouse, "0") == 0);
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (options && std::strcmp(a, "--") == 0) {
@@ -66,6 +75,10 @@ int main(int argc, char** argv) {
             return 0;
         } else if (options && std::strcmp(a, "--geometry") == 0) {
             opt.geometry = true;
+        } else if (options && std::strcmp(a, "--watch") == 0) {
+            opt.watch = true;
+        } else if (options && std::strcmp(a, "--no-mouse") == 0) {
+            mouse = false;
         } else if (options && a[0] == '-' && a[1] != 0) {
             std::fprintf(stderr, "backplot: unknown option '%s' (see backplot --help)\n", a);
             return 2;
@@ -76,6 +89,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    (void)mouse;
     std::string why = "no graphics device is built into this program";
     bgi::backend* dev = nullptr;
 #if BACKPLOT_HAVE_WINDOW
@@ -84,7 +98,7 @@ int main(int argc, char** argv) {
 #if BACKPLOT_HAVE_TERMINAL
     if (!dev) {
         std::string termwhy;
-        dev = bgi::maketerminal(termwhy);
+        dev = bgi::maketerminal(termwhy, mouse);
         if (!dev) why += "; " + termwhy;
     }
 #endif

@@ -42,6 +42,39 @@ int keyqueue::pop() {
     return c;
 }
 
+bool gesturequeue::push(const gesture& g) {
+    if (count > 0) {
+        gesture& last = q[(head + count - 1) % cap];
+        if (last.k == g.k) {
+            switch (g.k) {
+            case gesture::pan:
+            case gesture::turn:
+                last.dx += g.dx, last.dy += g.dy;
+                return true;
+            case gesture::wheel:
+                if (last.x == g.x && last.y == g.y) {
+                    last.n += g.n;
+                    return true;
+                }
+                break;
+            case gesture::resize: last = g; return true;
+            default: break;
+            }
+        }
+    }
+    if (count == cap) return false;
+    q[(head + count) % cap] = g;
+    ++count;
+    return true;
+}
+
+gesture gesturequeue::pop() {
+    gesture g = q[head];
+    head = (head + 1) % cap;
+    --count;
+    return g;
+}
+
 namespace {
 
 struct graphstate {
@@ -58,6 +91,12 @@ struct graphstate {
     coord cx = 0, cy = 0;       // current position, viewport coordinates
     double ql = 0, qt = 0, qr = -1, qb = -1;  // the clip rectangle as doubles, for drawline's first test
     keyqueue keys;
+    gesturequeue gestures;
+    bool either = false;      // the End prompt waits: a gesture ends the wait too
+    stripinfo strip;
+    int px = 0, py = 0;       // the pointer
+    bool pin = false;         // the pointer is over the picture
+    bool filechanged = false; // the watched file changed: taken at the End prompt, never ends a pass
 };
 
 }  // namespace
@@ -415,8 +454,85 @@ int getch() {
     return c;
 }
 
+bool gesturewaits() { return !g.gestures.empty(); }
+
+bool pushgesture(const gesture& e) {
+    if (e.k != gesture::changed) return g.gestures.push(e);
+    g.filechanged = true;
+    return true;
+}
+
+bool inputready(const keyqueue& q) {
+    return !q.empty() || (g.either && (!g.gestures.empty() || g.filechanged));
+}
+
+void pointerat(int x, int y, bool inside) { g.px = x, g.py = y, g.pin = inside; }
+
+const stripinfo& strip() { return g.strip; }
+
+void striptext(char* out, std::size_t cap) {
+    const stripinfo& s = g.strip;
+    if (!s.axes[0] || !g.pin) {
+        std::snprintf(out, cap, "%s", s.state);
+        return;
+    }
+    const double a = s.o[0] + s.m[0][0] * g.px + s.m[0][1] * g.py;
+    const double b = s.o[1] + s.m[1][0] * g.px + s.m[1][1] * g.py;
+    std::snprintf(out, cap, "%s  %c%.3f %c%.3f", s.state, s.axes[0], a, s.axes[1], b);
+}
+
+void showstrip(const stripinfo& s) {
+    g.strip = s;
+    if (g.dev) g.dev->stripped();
+}
+
+void ownsize(bool on) {
+    if (on && g.dev) g.dev->ownsize();
+}
+
+void watchfile(const char* name) {
+    if (g.dev) g.dev->watch(name);
+}
+
+bool waitgesture(gesture& out) {
+    for (;;) {
+        if (!g.keys.empty()) return false;
+        if (!g.gestures.empty() || g.filechanged) {
+            if (!g.gestures.empty()) {
+                out = g.gestures.pop();
+            } else {
+                out = gesture{};
+                out.k = gesture::changed;
+                g.filechanged = false;
+            }
+            if (g.trace)
+                std::fprintf(g.trace, "gesture %d %d %d %d %d %d\n", (int)out.k, out.x, out.y, out.dx, out.dy,
+                             out.n);
+            return true;
+        }
+        if (!g.dev) dos::exit(1);
+        g.either = true;
+        g.dev->pump(g.keys, true, g.fb);
+        g.either = false;
+    }
+}
+
+void resizescreen(int w, int h) {
+    if (!g.up || w < 3 || h < 3 || w > 32767 || h > 32767) return;
+    if (g.trace) std::fprintf(g.trace, "resizescreen %d %d\n", w, h);
+    g.pixels.reset(new uint8_t[(size_t)w * h]());
+    g.fb = framebuffer{w, h, g.pixels.get()};
+    if (g.dev) g.dev->cleared(0, 0, w - 1, h - 1);
+    setquick();
+}
+
 void reset() {
     dos::fcloseall();
+    g.gestures = gesturequeue{};
+    g.either = false;
+    g.filechanged = false;
+    g.strip = stripinfo{};
+    g.pin = false;
     g.up = false;
     g.result = 0;
     g.keys = keyqueue{};

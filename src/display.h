@@ -71,6 +71,46 @@ int getch();
 // the run as ESC while drawing does (line reader, file layer).
 void reading();
 
+// A pointer gesture, in screen pixels. The devices deliver them beside the
+// keys; the core turns them into view changes (view.h) at the End prompt.
+struct gesture {
+    enum kind : uint8_t {
+        wheel,    // n steps about (x, y): up (n > 0) zooms in as + does
+        pan,      // the picture moves by (dx, dy)
+        turn,     // the ISO view turns by dx of a screen width
+        click,    // a left press and release at (x, y)
+        resize,   // a device that follows its window: the screen is now x by y
+        changed,  // the program file changed on disk (--watch)
+    };
+    kind k = pan;
+    int x = 0, y = 0, dx = 0, dy = 0, n = 0;
+};
+
+// True when a gesture waits; never waits itself (plot pass, after kbhit).
+bool gesturewaits();
+// The End prompt's wait: for a key or a gesture. True with g for a gesture,
+// taken from its queue; false when a key waits, left for getch (entry routine).
+bool waitgesture(gesture& g);
+// A device that follows its window: the screen becomes w x h, cleared, every
+// setting kept (entry routine, after a resize gesture).
+void resizescreen(int w, int h);
+
+// What the status strip shows: two lines of text, and when the view is a
+// plane, the model axes under the pointer: model = o + m * (pixel x, y).
+struct stripinfo {
+    char keys[160] = "";
+    char state[200] = "";
+    char axes[2] = {0, 0};  // 0: no coordinates (ISO)
+    double o[2] = {0, 0}, m[2][2] = {{0, 0}, {0, 0}};
+};
+// Hands the strip to the device (entry routine, before each End prompt wait).
+void showstrip(const stripinfo& s);
+// The device follows its window's pixel size rather than the 640 x 480 screen
+// (entry routine, before initgraph: the geometry reading).
+void ownsize(bool on);
+// The device watches the named file and reports a change (entry routine).
+void watchfile(const char* name);
+
 }  // namespace bgi
 
 namespace dos {

@@ -44,7 +44,30 @@ void title(program& p) {
 
 int getkey() { return bgi::getch(); }
 
-void run(program& p, const char* name) {
+// The End prompt: a key is a view command, a gesture changes the view with
+// the key kept, a change of the file on disk redraws it (pass loop).
+void endprompt(program& p) {
+    bgi::stripinfo s;
+    p.rd->strip(p.pl, s);
+    bgi::showstrip(s);
+    bgi::gesture g;
+    if (!bgi::waitgesture(g)) {
+        p.pl.keypress = (int16_t)bgi::getch();
+        p.rd->command(p.pl, getkey);
+        return;
+    }
+    switch (g.k) {
+    case bgi::gesture::changed: p.rd->changed(p.rf, p.pl); break;
+    case bgi::gesture::resize:
+        bgi::resizescreen(g.x, g.y);
+        p.rd->gesture(p.pl, g);
+        bgi::setviewport(0, 0, p.pl.sg.maxh, p.pl.sg.maxv, 1);
+        break;
+    default: p.rd->gesture(p.pl, g); break;
+    }
+}
+
+void run(program& p, const char* name, bool watch) {
     dos::printf("\n");
     dos::printf("NC backplot program for Heiden dialogue cnc file, ver 3.1\n");
     dos::printf("backplot, free software, (c) 2026 the backplot developers, 22 December 2026\n");
@@ -60,6 +83,7 @@ void run(program& p, const char* name) {
     dos::printf("Automatic fitting view.....\n");
     p.rd->measure(p.rf);
     bgi::titled(p.rf.name);
+    if (watch && !p.rf.cut) bgi::watchfile(p.rf.name);
     bgi::initgraph(&p.graphdriver, &p.graphmode, "c:\\tcc\\bgi");
     p.errcode = bgi::graphresult();
     if (p.errcode != 0) {
@@ -70,6 +94,12 @@ void run(program& p, const char* name) {
     bgi::setviewport(0, 0, p.pl.sg.maxh, p.pl.sg.maxv, 1);
     while (p.pl.keypress != key::esc) {
         dos::file* ff = p.rf.cut ? nullptr : dos::fopen(p.rf.name, "r");
+        if (!ff && watch && !p.rf.cut) {
+            // Away for a moment, as while an editor saves: the watch reports its return.
+            endprompt(p);
+            bgi::cleardevice();
+            continue;
+        }
         if (!ff) {
             dos::printf("Can't open file %s\n", p.rf.name);
             dos::exit(1);
@@ -80,9 +110,8 @@ void run(program& p, const char* name) {
         bgi::setcolor(bgi::LIGHTGREEN);
         p.rd->plot(ff, p.pl);
         bgi::outtextxy(500, 0, "End");
-        p.pl.keypress = (int16_t)bgi::getch();
-        p.rd->command(p.pl, getkey);
         dos::fclose(ff);
+        endprompt(p);
         bgi::cleardevice();
     }
     dos::exit(0);
@@ -98,7 +127,8 @@ int backplot_main(const runoptions& opt) {
     int status = 0;
     try {
         if (opt.check) return geom::check(opt.name ? opt.name : "", opt.blocklimit);
-        run(*p, opt.name);
+        if (opt.geometry) bgi::ownsize(true);
+        run(*p, opt.name, opt.watch);
     } catch (const bgi::quit& q) {
         status = q.status;
     }

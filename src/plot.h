@@ -32,7 +32,8 @@ struct plotter {
     void stroke() const { bgi::lineto(pixel(dh), pixel(dv)); }
     // After each line or block: false when a key other than space ends the
     // pass (it is in keypress); ESC ends the program; space shows the readout.
-    bool poll() { return !bgi::kbhit() || key(); }
+    // A gesture ends the pass too, keypress kept: the End prompt takes it.
+    bool poll() { return bgi::kbhit() ? key() : !bgi::gesturewaits(); }
 
 private:
     [[gnu::noinline]] bool key();

@@ -10,6 +10,13 @@
 #include "plot.h"
 #include "run.h"
 
+// The name of the view vs shows: ISO, TOP, FRONT or SIDE (the strip).
+const char* viewname(const viewstate& vs);
+// A wheel, pan or turn gesture onto the view (both readings).
+void applygesture(plotter& pl, const bgi::gesture& g);
+// The strip's view, zoom and pointer mapping (both readings).
+void viewstrip(const plotter& pl, bgi::stripinfo& s);
+
 class reading {
 public:
     virtual ~reading() = default;
@@ -25,6 +32,14 @@ public:
     // Acts on the End prompt's key; getkey reads the second code of an
     // extended key (entry routine).
     virtual void command(plotter& pl, int (*getkey)()) = 0;
+    // A gesture at the End prompt: the view changes as the pointer says;
+    // keypress stays (entry routine).
+    virtual void gesture(plotter& pl, const bgi::gesture& g);
+    // The program file changed on disk (--watch): the next pass draws it
+    // anew (entry routine, before that pass).
+    virtual void changed(const runfile& rf, plotter& pl) { (void)rf, (void)pl; }
+    // The status strip for the End prompt (entry routine).
+    virtual void strip(const plotter& pl, bgi::stripinfo& s);
     // Added to the title line after the view's name: "" or e.g. ", 3 warnings".
     virtual const char* titlenote() { return ""; }
     // Called on the way out, after the graphics closed (the diagnostics list).

@@ -31,4 +31,6 @@ struct runoptions {
     std::FILE* moves = nullptr;   // geometry reading: write the tool path here (the caller closes it)
     bool check = false;           // geometry reading: diagnostics and summary only, no graphics
     long blocklimit = 10000000;   // geometry reading: executed blocks per pass at most
+    bool watch = false;           // redraw when the file changes on disk; a missing file is waited for
+    const char* pick = nullptr;   // geometry reading, the runner: "X,Y", the move to name at the end
 };

@@ -68,6 +68,10 @@ void projpoint(float x, float y, float z, const screengeom& sg, const viewstate&
 }
 
 void turnaxis(float& i, float& j, float h, float& dh, float& dv, float& alpha, int sign) {
+    turnaxisby(i, j, h, dh, dv, alpha, sign * (double)thetastp);
+}
+
+void turnaxisby(float& i, float& j, float h, float& dh, float& dv, float& alpha, double angle) {
     const double di = i, dj = j;
     if (di > 0 && dj >= 0) alpha = (float)std::atan(dj / di);
     else if (di < 0 && dj >= 0) alpha = (float)(std::atan(dj / di) + pi);
@@ -75,7 +79,7 @@ void turnaxis(float& i, float& j, float h, float& dh, float& dv, float& alpha, i
     else if (di > 0 && dj < 0) alpha = (float)std::atan(dj / di);
     else if (di == 0 && dj > 0) alpha = (float)((double)pi / 2);
     else if (di == 0 && dj < 0) alpha = (float)((double)pi * 1.5);
-    const double a = (double)alpha + sign * (double)thetastp;
+    const double a = (double)alpha + angle;
     i = (float)(h * std::cos(a));
     j = (float)(h * std::sin(a));
     dh = (float)((double)i / h);
@@ -141,4 +145,101 @@ void viewcmd(int16_t& keypress, viewstate& vs, int (*getkey)()) {
         break;
     default: break;
     }
+}
+
+namespace {
+
+// The screen offset per unit of each model axis: column a of the projection.
+void column(const viewstate& vs, int a, double& h, double& v) {
+    switch (a) {
+    case 0: h = (double)vs.scf * vs.xaxisdh, v = -(double)vs.scf * vs.xaxisdv; break;
+    case 1: h = (double)vs.scf * vs.yaxisdh, v = -(double)vs.scf * vs.yaxisdv; break;
+    default: h = 0, v = -(double)vs.scfzz; break;
+    }
+}
+
+double det(const viewstate& vs, int a, int b) {
+    double ah, av, bh, bv;
+    column(vs, a, ah, av);
+    column(vs, b, bh, bv);
+    return ah * bv - av * bh;
+}
+
+// The model offset (along axes a, b) that the projection takes to the screen offset (h, v).
+bool solve(const viewstate& vs, int a, int b, double h, double v, double& qa, double& qb) {
+    double ah, av, bh, bv;
+    column(vs, a, ah, av);
+    column(vs, b, bh, bv);
+    const double d = ah * bv - av * bh;
+    if (d == 0 || !std::isfinite(d)) return false;
+    qa = (h * bv - v * bh) / d;
+    qb = (ah * v - av * h) / d;
+    return std::isfinite(qa) && std::isfinite(qb);
+}
+
+float& centre(viewstate& vs, int a) { return a == 0 ? vs.xc : a == 1 ? vs.yc : vs.zc; }
+
+}  // namespace
+
+bool gestureaxes(const viewstate& vs, int& a, int& b) {
+    if (vs.planview == 0) {
+        a = 0, b = 1;
+        return det(vs, 0, 1) != 0;
+    }
+    // The presets leave one column zero: the plane is the pair that is left.
+    const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    double best = 0;
+    for (const auto& p : pairs) {
+        const double d = std::fabs(det(vs, p[0], p[1]));
+        if (d > best) best = d, a = p[0], b = p[1];
+    }
+    return best > 0 && std::isfinite(best);
+}
+
+void zoomabout(const screengeom& sg, viewstate& vs, int px, int py, int n) {
+    // The pointer stands for the middle of its pixel.
+    const double h = px + 0.5 - sg.resh, v = py + 0.5 - sg.resv;
+    for (; n != 0; n += n > 0 ? -1 : 1) {
+        int a = 0, b = 1;
+        double qa = 0, qb = 0, ra = 0, rb = 0;
+        const bool before = gestureaxes(vs, a, b) && solve(vs, a, b, h, v, qa, qb);
+        if (n > 0) {
+            vs.scf = (float)(vs.scf * 1.3);
+            vs.scfzz = (float)(vs.scfzz * 1.3);
+        } else {
+            vs.scf = (float)(vs.scf / 1.3);
+            vs.scfzz = (float)(vs.scfzz / 1.3);
+        }
+        if (!before || !solve(vs, a, b, h, v, ra, rb)) continue;
+        centre(vs, a) = (float)(centre(vs, a) + (qa - ra));
+        centre(vs, b) = (float)(centre(vs, b) + (qb - rb));
+    }
+}
+
+void panby(viewstate& vs, double dx, double dy) {
+    int a = 0, b = 1;
+    double qa = 0, qb = 0;
+    if (!gestureaxes(vs, a, b) || !solve(vs, a, b, dx, dy, qa, qb)) return;
+    centre(vs, a) = (float)(centre(vs, a) - qa);
+    centre(vs, b) = (float)(centre(vs, b) - qb);
+}
+
+void turnby(viewstate& vs, double dx, double width) {
+    if (vs.planview != 0 || width <= 0) return;
+    const double angle = 2 * (double)pi * dx / width;
+    turnaxisby(vs.yaxisi, vs.yaxisj, vs.yaxishyp, vs.yaxisdh, vs.yaxisdv, vs.alpha, angle);
+    turnaxisby(vs.xaxisi, vs.xaxisj, vs.xaxishyp, vs.xaxisdh, vs.xaxisdv, vs.alpha, angle);
+}
+
+bool screentomodel(const screengeom& sg, const viewstate& vs, int& a, int& b, double o[2], double m[2][2]) {
+    if (vs.planview == 0 || !gestureaxes(vs, a, b)) return false;
+    double ua, ub, va, vb, ca, cb;
+    if (!solve(vs, a, b, 1, 0, ua, ub) || !solve(vs, a, b, 0, 1, va, vb)) return false;
+    // model = centre + M^-1 (pixel + 0.5 - res)
+    const double h0 = 0.5 - sg.resh, v0 = 0.5 - sg.resv;
+    ca = (double)(a == 0 ? vs.xc : a == 1 ? vs.yc : vs.zc) + ua * h0 + va * v0;
+    cb = (double)(b == 0 ? vs.xc : b == 1 ? vs.yc : vs.zc) + ub * h0 + vb * v0;
+    o[0] = ca, o[1] = cb;
+    m[0][0] = ua, m[0][1] = va, m[1][0] = ub, m[1][1] = vb;
+    return true;
 }

@@ -46,7 +46,30 @@ void projpoint(float x, float y, float z, const screengeom& sg, const viewstate&
 // Turns one axis vector (i, j) of start length h by sign * thetastp and
 // sets its unit direction (dh, dv) (viewcmd, keys 7 and 9).
 void turnaxis(float& i, float& j, float h, float& dh, float& dv, float& alpha, int sign);
+// The same turn by any angle in radians (turnaxis, and a turning drag).
+void turnaxisby(float& i, float& j, float h, float& dh, float& dv, float& alpha, double angle);
 // Acts on the End prompt's key: pans, zooms, presets, turns. For an
 // extended key (0) it reads the second code with getkey into keypress first
 // (entry routine).
 void viewcmd(int16_t& keypress, viewstate& vs, int (*getkey)());
+
+// The pointer's gestures. They change the same view state as the keys (the
+// centre, the scales, the ISO axes), by any amount, so every key acts from
+// the state it finds exactly as it always does.
+
+// The two model axes (0 X, 1 Y, 2 Z) whose centre a gesture moves: X and Y
+// in ISO and TOP, X and Z in FRONT, Y and Z in SIDE; false when the view
+// shows no plane of them (a zero scale) (the gestures, the strip).
+bool gestureaxes(const viewstate& vs, int& a, int& b);
+// n wheel steps at screen pixel (px, py): each zooms as + (n > 0) or -
+// (n < 0) does and moves the centre so that the model point under the
+// pointer stays there (wheel gesture).
+void zoomabout(const screengeom& sg, viewstate& vs, int px, int py, int n);
+// The picture moves by (dx, dy) screen pixels (a panning drag).
+void panby(viewstate& vs, double dx, double dy);
+// The ISO view turns as 7 does by 360 degrees * dx / width; nothing in the
+// other views (a turning drag).
+void turnby(viewstate& vs, double dx, double width);
+// The model coordinates of the gesture axes at screen pixel (x, y), as
+// o + m * (x, y); false in ISO, where no plane is shown (the strip).
+bool screentomodel(const screengeom& sg, const viewstate& vs, int& a, int& b, double o[2], double m[2][2]);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -501,6 +502,137 @@ TEST(PresetTest, ATurnKeepsPansAndZoomsUntilTheNextPreset) {
     EXPECT_EQ(f.vs.xc, 60.0f);
     EXPECT_EQ(f.vs.zc, 5.0f);
     EXPECT_EQ(f.vs.scf, (float)(f.vs.scf0 * 1.3));
+}
+
+}  // namespace
+
+// The pointer's gestures: the model point under the pointer stays there
+// through a wheel, in each view and either way; a pan moves every point by
+// the drag; a turn of a whole width is a whole turn; the keys then act from
+// the state the gesture left exactly as they do from any other.
+namespace {
+
+struct viewcase {
+    const char* keys;  // the view, from the example's fit
+    float x, y, z;     // a model point on the plane the gesture moves
+};
+
+class GestureTest : public ::testing::TestWithParam<viewcase> {};
+
+TEST_P(GestureTest, TheWheelKeepsThePointUnderThePointer) {
+    for (int n : {1, 3, -1, -2}) {
+        fitted f = example();
+        press(f, GetParam().keys);
+        auto [h, v] = project(f, GetParam().x, GetParam().y, GetParam().z);
+        const float scf = f.vs.scf;
+        // The pointer at the pixel the point falls in; the point is anywhere inside it.
+        zoomabout(f.sg, f.vs, (int)h, (int)v, n);
+        auto [h2, v2] = project(f, GetParam().x, GetParam().y, GetParam().z);
+        const double moved = std::pow(1.3, std::abs(n));  // the point's distance from the pixel middle grows
+        EXPECT_NEAR(h2, (int)h + 0.5, 0.5 * moved + 1e-3) << GetParam().keys << " n=" << n;
+        EXPECT_NEAR(v2, (int)v + 0.5, 0.5 * moved + 1e-3) << GetParam().keys << " n=" << n;
+        EXPECT_NE(f.vs.scf, scf);
+    }
+}
+
+TEST_P(GestureTest, APanMovesThePictureByTheDrag) {
+    fitted f = example();
+    press(f, GetParam().keys);
+    auto [h, v] = project(f, GetParam().x, GetParam().y, GetParam().z);
+    auto [oh, ov] = project(f, 0, 0, 0);
+    panby(f.vs, 37, -21);
+    auto [h2, v2] = project(f, GetParam().x, GetParam().y, GetParam().z);
+    auto [oh2, ov2] = project(f, 0, 0, 0);
+    EXPECT_NEAR(h2 - h, 37, 1e-3);
+    EXPECT_NEAR(v2 - v, -21, 1e-3);
+    EXPECT_NEAR(oh2 - oh, 37, 1e-3);
+    EXPECT_NEAR(ov2 - ov, -21, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GestureTest,
+                         ::testing::Values(viewcase{"", 100, 0, 0}, viewcase{"77", 100, 50, 0},
+                                           viewcase{"t", 100, 50, 0}, viewcase{"f", 100, 0, -10},
+                                           viewcase{"s", 0, 50, -10}));
+
+TEST(Gestures, TheCentreMovesOnlyAlongTheViewsPlane) {
+    struct {
+        const char* keys;
+        bool x, y, z;  // which centre coordinates a gesture may move
+    } cases[] = {{"", true, true, false}, {"t", true, true, false}, {"f", true, false, true},
+                 {"s", false, true, true}};
+    for (const auto& c : cases) {
+        fitted f = example();
+        press(f, c.keys);
+        const viewstate before = f.vs;
+        zoomabout(f.sg, f.vs, 10, 20, 1);
+        panby(f.vs, 5, 7);
+        EXPECT_EQ(f.vs.xc != before.xc, c.x) << c.keys;
+        EXPECT_EQ(f.vs.yc != before.yc, c.y) << c.keys;
+        EXPECT_EQ(f.vs.zc != before.zc, c.z) << c.keys;
+    }
+}
+
+TEST(Gestures, AWheelStepScalesAsTheZoomKeys) {
+    fitted a = example(), b = example();
+    zoomabout(a.sg, a.vs, 0, 0, 2);
+    press(b, "++");
+    EXPECT_EQ(a.vs.scf, b.vs.scf);
+    EXPECT_EQ(a.vs.scfzz, b.vs.scfzz);
+    zoomabout(a.sg, a.vs, 600, 400, -1);
+    press(b, "-");
+    EXPECT_EQ(a.vs.scf, b.vs.scf);
+}
+
+TEST(Gestures, KeysKeepTheirEffectAfterAGesture) {
+    // A pan key moves the centre by its 10 units and a zoom key scales by
+    // 1.3 at any zoom or offset a gesture left; i brings back the fitted view.
+    fitted f = example();
+    const viewstate fitted0 = f.vs;
+    zoomabout(f.sg, f.vs, 123, 45, 2);
+    panby(f.vs, -17, 9);
+    turnby(f.vs, 50, 640);
+    const float xc = f.vs.xc, scf = f.vs.scf;
+    press(f, "x");
+    EXPECT_EQ(f.vs.xc, (float)(xc + 10.0));
+    press(f, "+");
+    EXPECT_EQ(f.vs.scf, (float)(scf * 1.3));
+    press(f, "i");
+    EXPECT_EQ(f.vs.xc, fitted0.xc);
+    EXPECT_EQ(f.vs.yc, fitted0.yc);
+    EXPECT_EQ(f.vs.scf, fitted0.scf);
+    EXPECT_EQ(f.vs.xaxisdh, fitted0.xaxisdh);
+    EXPECT_EQ(f.vs.yaxisdv, fitted0.yaxisdv);
+}
+
+TEST(Gestures, TurnsAreContinuousAndOnlyInISO) {
+    fitted a = example(), b = example();
+    turnby(a.vs, 640, 640);  // a whole width: a whole turn
+    EXPECT_NEAR(a.vs.xaxisdh, b.vs.xaxisdh, 1e-4);
+    EXPECT_NEAR(a.vs.yaxisdv, b.vs.yaxisdv, 1e-4);
+    turnby(a.vs, 640 * thetastp / (2 * pi), 640);  // as much as 7 turns
+    press(b, "7");
+    EXPECT_NEAR(a.vs.xaxisdh, b.vs.xaxisdh, 1e-5);
+    EXPECT_NEAR(a.vs.yaxisdv, b.vs.yaxisdv, 1e-5);
+    fitted t = example();
+    press(t, "t");
+    const viewstate before = t.vs;
+    turnby(t.vs, 100, 640);
+    EXPECT_EQ(0, std::memcmp(&before, &t.vs, sizeof before));
+}
+
+TEST(Gestures, TheStripMapsAPixelToTheModelInThePlaneViews) {
+    fitted f = example();
+    int a = 0, b = 0;
+    double o[2], m[2][2];
+    EXPECT_FALSE(screentomodel(f.sg, f.vs, a, b, o, m));  // ISO: no plane
+    press(f, "f");
+    ASSERT_TRUE(screentomodel(f.sg, f.vs, a, b, o, m));
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 2);
+    auto [h, v] = project(f, 100, 0, -10);
+    const int px = (int)h, py = (int)v;
+    EXPECT_NEAR(o[0] + m[0][0] * px + m[0][1] * py, 100, 1 / f.vs.scf);
+    EXPECT_NEAR(o[1] + m[1][0] * px + m[1][1] * py, -10, 1 / f.vs.scf);
 }
 
 }  // namespace

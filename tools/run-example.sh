@@ -6,11 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
-bash tools/build.sh
+# Only the two programs it runs: no test, benchmark or fuzz target.
+build=${BUILD:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target backplot backplot-render
 example=examples/pocket.h
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -t 1 ]; then
-  echo "$example" | ./build/backplot
+  echo "$example" | "./$build/backplot"
 else
-  ./build/backplot-render --keys "t f s" --png out "$example"
+  "./$build/backplot-render" --keys "t f s" --png out "$example"
   echo "pictures of $example written to out/"
 fi

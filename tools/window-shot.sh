@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's picture of the window, docs/window.png: backplot on
 # examples/pocket.h, ISO view turned twice with 9, in a virtual X server
-# whose screen fits the 640x480 picture once. Needs a build in build/ (or $BUILD).
+# whose screen fits the 640x480 picture and its status strip once. Needs a build in build/ (or $BUILD).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -21,12 +21,15 @@ win=$(timeout 10 xdotool search --sync --onlyvisible --name '^backplot - ' | hea
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 0.5
 xdotool key --delay 300 "${keys[@]}"
+# The pointer over the picture: the strip shows the keys, the view and the zoom.
+xdotool mousemove --window "$win" 320 240
 for _ in $(seq 100); do
   import -window "$win" "$work/shot.png"
-  [ "$(compare -metric AE "$work/shot.png" "$want" null: 2>&1 || true)" = 0 ] && break
+  convert "$work/shot.png" -crop 640x480+0+0 +repage "$work/pic.png"
+  [ "$(compare -metric AE "$work/pic.png" "$want" null: 2>&1 || true)" = 0 ] && break
   sleep 0.1
 done
-[ "$(compare -metric AE "$work/shot.png" "$want" null: 2>&1 || true)" = 0 ] || { echo "the window never showed the picture"; exit 1; }
+[ "$(compare -metric AE "$work/pic.png" "$want" null: 2>&1 || true)" = 0 ] || { echo "the window never showed the picture"; exit 1; }
 convert "$work/shot.png" -strip docs/window.png
 xdotool key Escape
 wait "$prog"

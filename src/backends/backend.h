@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "display.h"
+
 namespace bgi {
 
 // The screen: 16-colour palette indices, row-major, w * h bytes.
@@ -34,12 +36,46 @@ struct keyqueue {
     bool empty() const { return count == 0; }
 };
 
+// Gestures waiting for the End prompt, next to the key queue. Overflow
+// rule: a pan or turn that follows one of its kind is added to it, a wheel
+// step at the same point likewise, a resize replaces the one before;
+// anything else that finds the queue full is dropped. A change of the file
+// is no entry: one flag, however often it changes.
+struct gesturequeue {
+    static constexpr int cap = 16;
+    gesture q[cap];
+    int head = 0, count = 0;
+    bool push(const gesture& g);
+    gesture pop();
+    bool empty() const { return count == 0; }
+};
+
+// A device hands a gesture to the program (backends, from their events).
+bool pushgesture(const gesture& g);
+// The pointer is at screen pixel (x, y), or outside the picture: the strip's
+// coordinates follow it (backends).
+void pointerat(int x, int y, bool inside);
+// A device's wait is over: a key waits, or a gesture while the program waits
+// for either (the End prompt) (backends, in their waits).
+bool inputready(const keyqueue& q);
+// The strip as the core last handed it, and the pointer (backends, to draw it).
+const stripinfo& strip();
+// The strip's second line with the coordinates under the pointer, into out (backends).
+void striptext(char* out, std::size_t cap);
+
 class backend {
 public:
     virtual ~backend() = default;
     // Graphics start: choose the screen size (w, h). Return 0, or a negative
     // error code with msg the one-line text for "Graphic error: %s".
     virtual int open(int& w, int& h, const char*& msg) = 0;
+    // The program draws at any size: a device that has a window of its own
+    // size may give it at open and report its resizes (before open).
+    virtual void ownsize() {}
+    // The named file is watched: a change is reported as a gesture (before open).
+    virtual void watch(const char* name) { (void)name; }
+    // The strip changed (End prompt): a device that shows one draws it again.
+    virtual void stripped() {}
     // Graphics end; the device goes back to what it was before open.
     virtual void close() = 0;
     // Move arrived key codes into q. wait false: never blocks (kbhit, called

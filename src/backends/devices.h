@@ -8,6 +8,7 @@
 namespace bgi {
 // A window on the graphical desktop, or null with why when no display can be reached.
 backend* makewindow(std::string& why);
-// The terminal on the standard output, or null with why when it is no terminal.
-backend* maketerminal(std::string& why);
+// The terminal on the standard output, or null with why when it is no
+// terminal; mouse: the terminal reports the mouse while the picture is up.
+backend* maketerminal(std::string& why, bool mouse);
 }  // namespace bgi

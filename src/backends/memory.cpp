@@ -29,6 +29,40 @@ const named names[] = {
     {"f9", 67, true},     {"f10", 68, true},
 };
 
+// <wheel:X,Y,N> <drag:X0,Y0,X1,Y1> <rdrag:X0,Y0,X1,Y1> <click:X,Y>: the
+// pointer's gestures as a device delivers them.
+bool parsegesture(std::string_view name, keytoken& t) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view kind = name.substr(0, colon);
+    int v[4] = {0, 0, 0, 0}, n = 0;
+    const char* p = name.data() + colon + 1;
+    const char* e = name.data() + name.size();
+    while (n < 4) {
+        auto [q, ec] = std::from_chars(p, e, v[n]);
+        if (ec != std::errc{}) return false;
+        ++n, p = q;
+        if (p == e) break;
+        if (*p++ != ',') return false;
+    }
+    if (p != e) return false;
+    gesture& g = t.g;
+    t.pointer = true;
+    if (kind == "wheel" && n == 3) {
+        g.k = gesture::wheel, g.x = v[0], g.y = v[1], g.n = v[2];
+    } else if (kind == "click" && n == 2) {
+        g.k = gesture::click, g.x = v[0], g.y = v[1];
+    } else if ((kind == "drag" || kind == "rdrag") && n == 4) {
+        g.k = kind == "drag" ? gesture::pan : gesture::turn;
+        g.x = v[0], g.y = v[1], g.dx = v[2] - v[0], g.dy = v[3] - v[1];
+        // A left press and release less than 3 pixels apart is a click.
+        if (kind == "drag" && g.dx * g.dx + g.dy * g.dy < 9) g.k = gesture::click;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool parsekey(const char* p, const char* e, keytoken& t) {
     std::size_t n = (std::size_t)(e - p);
     if (n == 1) {
@@ -37,6 +71,7 @@ bool parsekey(const char* p, const char* e, keytoken& t) {
     }
     if (n < 3 || *p != '<' || e[-1] != '>') return false;
     std::string_view name(p + 1, n - 2);
+    if (name.find(':') != std::string_view::npos) return parsegesture(name, t);
     for (const named& k : names)
         if (name == k.name) {
             t.code = k.code, t.ext = k.ext;
@@ -98,7 +133,8 @@ void memoryscreen::opened() {
 
 void memoryscreen::release(keyqueue& q) {
     const keytoken& t = script_[next_++];
-    if (t.ext) q.pushext(t.code);
+    if (t.pointer) pushgesture(t.g);
+    else if (t.ext) q.pushext(t.code);
     else q.push(t.code);
     headpass_ = pass_;
     headline_ = polls_ - 1;
@@ -131,6 +167,10 @@ void memoryscreen::waited(keyqueue& q, const framebuffer& fb) {
             dos::exit(2);
         }
     }
+    // A gesture is released at a wait for a key too: it waits in its own
+    // queue, and the next token comes at once.
+    while (next_ < script_.size() && script_[next_].pointer && !inputready(q)) release(q);
+    if (inputready(q)) return;
     if (next_ < script_.size()) release(q);
     else q.push(27);  // an exhausted script ends the run cleanly
 }

@@ -14,9 +14,12 @@ struct keytoken {
     long line = -1;   // release after this line of a plot pass has been drawn
     int code = 0;     // the key code, or the scan code of an extended key
     bool ext = false; // an extended key: 0, then code
+    bool pointer = false;  // a gesture of the pointer instead of a key
+    gesture g;
 };
 
-// Parses a key script ("t + @3:q <left> <esc>"); false with err on a bad token.
+// Parses a key script ("t + @3:q <left> <esc> <wheel:100,80,1>"); false with
+// err on a bad token.
 bool parsekeys(const char* script, std::vector<keytoken>& out, std::string& err);
 
 class memoryscreen : public backend {

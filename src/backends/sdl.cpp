@@ -1,6 +1,7 @@
 // sdl: the screen in a desktop window (SDL2, X11 or Wayland). The display
-// layer draws into its framebuffer; this device shows it, scaled by a whole
-// factor, and turns the window's keys into PC key codes.
+// layer draws into its framebuffer; this device shows it scaled to fill the
+// window above a status strip, aspect kept and pixels sharp, turns the
+// window's keys into PC key codes and its mouse into gestures.
 
 #include <SDL.h>
 
@@ -14,7 +15,10 @@
 
 #include "devices.h"
 #include "display.h"
+#include "font8x8.h"
+#include "pointer.h"
 #include "sdlkeys.h"
+#include "watch.h"
 
 namespace bgi {
 
@@ -36,6 +40,10 @@ constexpr auto framegap = std::chrono::microseconds(16667);
 constexpr int presentshare = 50;  // 2 %
 // How long a wait for a key sleeps before it looks at the signal flag.
 constexpr int waitslice = 50;  // ms
+// The watched file is looked at no more often than this.
+constexpr auto watchgap = std::chrono::milliseconds(250);
+// The status strip: two rows of 8x8 text, in pixels of the strip before scaling.
+constexpr int striprows = 20;
 
 // Set by the signal handler, taken by the next pump: the signal number.
 volatile std::sig_atomic_t stopsignal = 0;
@@ -52,26 +60,24 @@ public:
 
     int open(int& w, int& h, const char*& msg) override {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: crisp pixels
-        const int scale = fitscale(w, h, 0, 0);
+        int scale = fitscale(w, h + striprows, 0, 0);
         std::string title = "backplot - " + name_;
         win_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
-                                h * scale, SDL_WINDOW_RESIZABLE);
+                                (h + striprows) * scale, SDL_WINDOW_RESIZABLE);
         if (!win_) return fail(msg, "cannot open a window");
         // The frame the desktop puts around the window is known only now.
         int top = 0, left = 0, bottom = 0, right = 0;
         if (SDL_GetWindowBordersSize(win_, &top, &left, &bottom, &right) == 0) {
-            const int framed = fitscale(w, h, left + right, top + bottom);
-            if (framed < scale) SDL_SetWindowSize(win_, w * framed, h * framed);
+            const int framed = fitscale(w, h + striprows, left + right, top + bottom);
+            if (framed < scale) SDL_SetWindowSize(win_, w * framed, (h + striprows) * framed), scale = framed;
         }
         ren_ = SDL_CreateRenderer(win_, -1, 0);
         if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
         if (!ren_) return fail(msg, "cannot draw in the window");
-        // The picture keeps its size in pixels; a resized window shows it
-        // at the largest whole factor that fits, with black bars around.
-        SDL_RenderSetLogicalSize(ren_, w, h);
-        SDL_RenderSetIntegerScale(ren_, SDL_TRUE);
-        tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (!tex_) return fail(msg, "cannot draw in the window");
+        // The program that draws at any size draws at the window's own.
+        if (own_) w *= scale, h *= scale;
+        layout();
+        if (own_) asked_w_ = w, asked_h_ = h;
         for (int i = 0; i < 16; ++i) argb_[i] = 0xFF000000u | palette[i];
         SDL_StartTextInput();
         const clk::time_point start = clk::now();
@@ -81,13 +87,20 @@ public:
         lastframe_ = clk::now() - start;
         catchsignals();
         calls_ = 0;
+        lastwatch_ = clk::now();
         resume();
         return 0;
     }
 
+    void ownsize() override { own_ = true; }
+    void watch(const char* name) override { watch_.start(name); }
+    void stripped() override { stale_ = true; }
+
     void close() override {
         releasesignals();
         if (tex_) SDL_DestroyTexture(tex_);
+        if (striptex_) SDL_DestroyTexture(striptex_);
+        striptex_ = nullptr, texw_ = texh_ = stripw_ = 0;
         if (ren_) SDL_DestroyRenderer(ren_);
         if (win_) {
             SDL_StopTextInput();
@@ -114,9 +127,19 @@ public:
         }
         events(q);
         if (!q.empty()) return;
+        if (inputready(q)) return;
         present(fb);
-        while (q.empty()) {
+        while (!inputready(q)) {
             if (stopsignal) interrupted();
+            const clk::time_point now = clk::now();
+            if (now - lastwatch_ >= watchgap) {
+                lastwatch_ = now;
+                if (watch_.look()) {
+                    gesture g;
+                    g.k = gesture::changed;
+                    pushgesture(g);
+                }
+            }
             SDL_Event e;
             if (!SDL_WaitEventTimeout(&e, waitslice)) continue;
             handle(e, q);
@@ -212,6 +235,37 @@ private:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 stale_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerat(0, 0, false), stale_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
+                int x, y;
+                topicture(e.button.x, e.button.y, x, y);
+                drag_.press(e.button.button == SDL_BUTTON_LEFT ? 1 : 3, (SDL_GetModState() & KMOD_SHIFT) != 0, x, y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            const bool up = e.type == SDL_MOUSEBUTTONUP;
+            int x, y;
+            const bool inside = topicture(up ? e.button.x : e.motion.x, up ? e.button.y : e.motion.y, x, y);
+            pointerat(x, y, inside);
+            gesture g;
+            if (up ? drag_.release(x, y, g) : drag_.motion(x, y, g)) pushgesture(g);
+            if (!up && strip().axes[0]) stale_ = true;  // the coordinates under the pointer
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.y != 0) {
+                int mx, my, x, y;
+                SDL_GetMouseState(&mx, &my);
+                topicture(mx, my, x, y);
+                gesture g;
+                g.k = gesture::wheel, g.x = x, g.y = y;
+                g.n = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                pushgesture(g);
+            }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET: stale_ = true; break;
@@ -235,12 +289,100 @@ private:
         dos::exit(128 + s);
     }
 
+    // The window's drawable size in pixels: the picture's area above the strip, the strip's scale.
+    void layout() {
+        int ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(ren_, &ww, &wh);
+        sscale_ = std::max(1, std::min(ww / 640, wh / (480 + striprows)));
+        winw_ = ww;
+        areaw_ = ww, areah_ = std::max(1, wh - striprows * sscale_);
+    }
+
+    // A window the program draws in at its own size: the new size, once, for the End prompt.
+    void resized() {
+        layout();
+        if (!own_ || (areaw_ == asked_w_ && areah_ == asked_h_)) return;
+        asked_w_ = areaw_, asked_h_ = areah_;
+        gesture g;
+        g.k = gesture::resize, g.x = areaw_, g.y = areah_;
+        pushgesture(g);
+    }
+
+    // Where the screen of fb lies in the window: as large as the area
+    // allows, aspect kept, in its middle.
+    SDL_Rect placed(int w, int h) const {
+        SDL_Rect r{0, 0, areaw_, areah_};
+        if (w <= 0 || h <= 0) return r;
+        if ((long long)areaw_ * h <= (long long)areah_ * w) {
+            r.w = areaw_, r.h = (int)((long long)h * areaw_ / w);
+        } else {
+            r.h = areah_, r.w = (int)((long long)w * areah_ / h);
+        }
+        r.x = (areaw_ - r.w) / 2, r.y = (areah_ - r.h) / 2;
+        return r;
+    }
+
+    // A window position as a screen pixel (the nearest inside); false outside the picture.
+    bool topicture(int wx, int wy, int& x, int& y) const {
+        // Mouse positions come in window points; the renderer may have more pixels.
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetWindowSize(win_, &ww, &wh);
+        SDL_GetRendererOutputSize(ren_, &pw, &ph);
+        if (ww > 0 && wh > 0) wx = (int)((long long)wx * pw / ww), wy = (int)((long long)wy * ph / wh);
+        const SDL_Rect r = placed(texw_, texh_);
+        const bool inside = wx >= r.x && wy >= r.y && wx < r.x + r.w && wy < r.y + r.h;
+        x = r.w > 0 ? (int)std::floor((double)(wx - r.x) * texw_ / r.w) : 0;
+        y = r.h > 0 ? (int)std::floor((double)(wy - r.y) * texh_ / r.h) : 0;
+        x = std::clamp(x, 0, std::max(0, texw_ - 1)), y = std::clamp(y, 0, std::max(0, texh_ - 1));
+        return inside;
+    }
+
+    // The strip's two lines into its texture, one strip pixel per 8x8 font pixel.
+    void drawstrip() {
+        const int w = std::max(8, winw_ / sscale_);
+        if (w != stripw_ || !striptex_) {
+            if (striptex_) SDL_DestroyTexture(striptex_);
+            striptex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, striprows);
+            stripw_ = w;
+            if (!striptex_) return;
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(striptex_, nullptr, &pixels, &pitch) != 0) return;
+        for (int y = 0; y < striprows; ++y) {
+            uint32_t* row = (uint32_t*)((char*)pixels + (std::size_t)y * pitch);
+            for (int x = 0; x < w; ++x) row[x] = y == 0 ? argb_[8] : argb_[1];
+        }
+        char second[256];
+        striptext(second, sizeof second);
+        const char* lines[2] = {strip().keys, second};
+        const uint32_t ink[2] = {argb_[7], argb_[15]};
+        for (int l = 0; l < 2; ++l) {
+            const int top = 2 + 9 * l;
+            int x = 4;
+            for (const unsigned char* p = (const unsigned char*)lines[l]; *p && x + 8 <= w; ++p, x += 8) {
+                const uint8_t* glyph = font8x8[(*p >= 32 && *p < 127) ? *p - 32 : 95];
+                for (int r = 0; r < 8; ++r) {
+                    uint32_t* row = (uint32_t*)((char*)pixels + (std::size_t)(top + r) * pitch);
+                    for (int c = 0; c < 8; ++c)
+                        if (glyph[r] & (0x80 >> c)) row[x + c] = ink[l];
+                }
+            }
+        }
+        SDL_UnlockTexture(striptex_);
+    }
+
     void present(const framebuffer& fb) {
         const clk::time_point start = clk::now();
         stale_ = false;
         void* pixels = nullptr;
         int pitch = 0;
-        if (fb.px && SDL_LockTexture(tex_, nullptr, &pixels, &pitch) == 0) {
+        if (fb.px && (fb.w != texw_ || fb.h != texh_)) {
+            if (tex_) SDL_DestroyTexture(tex_);
+            tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fb.w, fb.h);
+            texw_ = tex_ ? fb.w : 0, texh_ = tex_ ? fb.h : 0;
+        }
+        if (fb.px && tex_ && SDL_LockTexture(tex_, nullptr, &pixels, &pitch) == 0) {
             for (int y = 0; y < fb.h; ++y) {
                 const uint8_t* src = fb.px + (std::size_t)y * fb.w;
                 uint32_t* dst = (uint32_t*)((char*)pixels + (std::size_t)y * pitch);
@@ -250,7 +392,13 @@ private:
         }
         SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
         SDL_RenderClear(ren_);
-        SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
+        const SDL_Rect r = placed(texw_, texh_);
+        if (tex_) SDL_RenderCopy(ren_, tex_, nullptr, &r);
+        drawstrip();
+        if (striptex_) {
+            const SDL_Rect sr{0, areah_, stripw_ * sscale_, striprows * sscale_};
+            SDL_RenderCopy(ren_, striptex_, nullptr, &sr);
+        }
         SDL_RenderPresent(ren_);
         const clk::time_point end = clk::now();
         lastframe_ = end - start;
@@ -261,6 +409,14 @@ private:
     SDL_Window* win_ = nullptr;
     SDL_Renderer* ren_ = nullptr;
     SDL_Texture* tex_ = nullptr;
+    SDL_Texture* striptex_ = nullptr;
+    int texw_ = 0, texh_ = 0, stripw_ = 0;
+    int winw_ = 0, areaw_ = 0, areah_ = 0, sscale_ = 1;  // drawable pixels
+    bool own_ = false;            // the program draws at the window's size
+    int asked_w_ = 0, asked_h_ = 0;  // the size last handed to the program
+    dragger drag_;
+    filewatch watch_;
+    clk::time_point lastwatch_;
     std::string err_;
     uint32_t argb_[16] = {};
     sdlkeys::feed keys_;

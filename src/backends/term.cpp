@@ -19,8 +19,10 @@
 
 #include "devices.h"
 #include "display.h"
+#include "pointer.h"
 #include "termcells.h"
 #include "termkeys.h"
+#include "watch.h"
 
 namespace bgi {
 
@@ -32,6 +34,7 @@ struct emergency {
     volatile sig_atomic_t up = 0;     // raw mode and the alternate screen are on
     volatile sig_atomic_t ended = 0;  // SIGINT, SIGTERM or SIGHUP arrived: its number
     volatile sig_atomic_t resized = 0;
+    bool mouse = false;               // the terminal reports the mouse while the picture is up
     int fd = -1;                      // the controlling terminal
     int wake[2] = {-1, -1};           // a signal wakes the wait for a key through this pipe
     termios saved{};
@@ -46,7 +49,11 @@ struct emergency {
 emergency em;
 
 constexpr char enterseq[] = "\x1b[?1049h\x1b[?25l\x1b[0;40m\x1b[2J";
-constexpr char leaveseq[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Button presses, drags and the wheel, as SGR reports; off again before the
+// alternate screen goes, on every way out, so the terminal's own selection is back.
+constexpr char mouseonseq[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char leaveseq[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr long watchms = 250;   // the watched file is looked at no more often than this
 
 constexpr int pollevery = 64;   // kbhit calls between two looks at the clock
 constexpr long lookms = 5;      // during a pass, the terminal is read at most this often
@@ -78,6 +85,7 @@ void giveback(int when) {
 void takeagain() {
     while (tcsetattr(em.fd, TCSANOW, &em.raw) != 0 && errno == EINTR) {}
     writeall(em.fd, enterseq, sizeof enterseq - 1);
+    if (em.mouse) writeall(em.fd, mouseonseq, sizeof mouseonseq - 1);
     em.up = 1;
     em.resized = 1;
     if (::write(em.wake[1], "c", 1) < 0) {}
@@ -171,6 +179,7 @@ long nowms() {
 
 class terminal : public backend {
 public:
+    explicit terminal(bool mouse) : mouse_(mouse) {}
     ~terminal() override {
         close();
         ::close(em.fd);
@@ -204,6 +213,8 @@ public:
         }
         keysignal(true);
         writeall(em.fd, enterseq, sizeof enterseq - 1);
+        em.mouse = mouse_;
+        if (em.mouse) writeall(em.fd, mouseonseq, sizeof mouseonseq - 1);
         em.consolelen = 0;
         dec = keydecoder{};
         ov.n = 0;
@@ -238,9 +249,21 @@ public:
         long now = nowms();
         service(q, now);
         frame(fb, now);
-        while (q.empty()) {
+        while (!inputready(q)) {
             int timeout = -1;
             if (keyspending(dec)) timeout = (int)std::max(0L, lastbyte + escms - nowms());
+            if (!watch_.name.empty()) {
+                if (now - watch_.last >= watchms) {
+                    watch_.last = now;
+                    if (watch_.look()) {
+                        gesture g;
+                        g.k = gesture::changed;
+                        pushgesture(g);
+                        break;
+                    }
+                }
+                if (timeout < 0 || timeout > (int)watchms) timeout = (int)watchms;
+            }
             pollfd p[2] = {{em.fd, POLLIN, 0}, {em.wake[0], POLLIN, 0}};
             int r = ::poll(p, 2, timeout);
             if (r > 0 && (p[1].revents & POLLIN)) {
@@ -249,9 +272,12 @@ public:
             }
             if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) em.ended = SIGHUP;
             now = nowms();
-            if (service(q, now)) frame(fb, now);
+            if (service(q, now) || stripdirty) frame(fb, now);
         }
     }
+
+    void watch(const char* name) override { watch_.start(name); }
+    void stripped() override { stripdirty = true; }
 
     void reading(keyqueue& q, const framebuffer& fb) override {
         if (!em.up) return;
@@ -313,6 +339,7 @@ private:
             if (k <= 0) break;
             lastbyte = now;
             if (feedkeys(dec, buf, (std::size_t)k, q)) quit(130);  // Ctrl-C
+            mice();
             if ((std::size_t)k < sizeof buf) break;
         }
         if (keyspending(dec) && now - lastbyte >= escms) keystimeout(dec, q);
@@ -320,6 +347,34 @@ private:
         em.resized = 0;
         measure();
         return true;
+    }
+
+    // The mouse reports of the last read into gestures, cells to screen pixels.
+    void mice() {
+        for (int i = 0; i < dec.nmice; ++i) {
+            const keydecoder::mouse& m = dec.mice[i];
+            const int x = std::clamp((int)(((m.col - 1) + 0.5) * 640 / std::max(1, next.cols)), 0, 639);
+            const int y = std::clamp((int)(((m.row - 1) + 0.5) * 480 / std::max(1, next.rows)), 0, 479);
+            const bool inside = m.row <= next.rows;
+            gesture g;
+            if (m.b & 64) {
+                if ((m.b & 3) > 1) continue;  // sideways wheels
+                g.k = gesture::wheel, g.x = x, g.y = y, g.n = (m.b & 1) ? -1 : 1;
+                pushgesture(g);
+                continue;
+            }
+            pointerat(x, y, inside);
+            const int button = m.b & 3;
+            if (m.release) {
+                if (drag.release(x, y, g)) pushgesture(g);
+            } else if (m.b & 32) {
+                if (drag.motion(x, y, g)) pushgesture(g);
+                if (strip().axes[0]) stripdirty = true;
+            } else if (button == 0 || button == 2) {
+                drag.press(button == 0 ? 1 : 3, (m.b & 4) != 0, x, y);
+            }
+        }
+        dec.nmice = 0;
     }
 
     // The way out of Ctrl-C and the ending signals: as the program's own
@@ -339,7 +394,11 @@ private:
             cols = ws.ws_col, rows = ws.ws_row;
         if (cols > maxcols) cols = maxcols;
         if (rows > maxrows) rows = maxrows;
-        setgrid(next, cols, rows, 640, 480);
+        // A terminal with a line more than the picture needs at square dots
+        // shows the strip there.
+        spare = rows >= cols * 3 / 8 + 2;
+        termrows = rows;
+        setgrid(next, cols, spare ? rows - 1 : rows, 640, 480);
         // The Linux console's fonts have no braille.
         const char* term = std::getenv("TERM");
         next.ascii = term && std::strncmp(term, "linux", 5) == 0;
@@ -351,8 +410,21 @@ private:
         rendercells(fb, ov, next);
         out.clear();
         celldiff(next, shown, all, out);
+        if (spare && (all || stripdirty)) stripline();
         all = false;
+        stripdirty = false;
         if (!out.empty()) writeall(em.fd, out.data(), out.size());
+    }
+
+    // The strip on the terminal's last line: the view, then the keys.
+    void stripline() {
+        char line[512];
+        striptext(line, sizeof line);
+        std::string t = line;
+        if (strip().keys[0]) t += std::string("  |  ") + strip().keys;
+        if ((int)t.size() > next.cols) t.resize((std::size_t)next.cols);
+        t.append((std::size_t)(next.cols - (int)t.size()), ' ');
+        out += "\x1b[" + std::to_string(termrows) + ";1H\x1b[0;97;44m" + t + "\x1b[0;40m";
     }
 
     // A signal ignored when the picture comes up (nohup) stays ignored,
@@ -393,6 +465,11 @@ private:
         fcntl(em.fd, F_SETFL, on ? fl | O_ASYNC : fl & ~O_ASYNC);
     }
 
+    bool mouse_;
+    dragger drag;
+    filewatch watch_;
+    bool spare = false, stripdirty = false;
+    int termrows = 0;
     keydecoder dec;
     textoverlay ov;
     termgrid next, shown;
@@ -406,7 +483,7 @@ private:
 
 }  // namespace
 
-backend* maketerminal(std::string& why) {
+backend* maketerminal(std::string& why, bool mouse) {
     if (!isatty(1)) {
         why = "the standard output is not a terminal";
         return nullptr;
@@ -433,7 +510,7 @@ backend* maketerminal(std::string& why) {
     static bool hooked = false;
     if (!hooked) hooked = std::atexit(atexitgiveback) == 0;
     em.fd = fd;
-    return new terminal;
+    return new terminal(mouse);
 }
 
 }  // namespace bgi

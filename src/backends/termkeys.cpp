@@ -58,8 +58,8 @@ int letterkey(unsigned char f) {
 }
 
 // A whole sequence in d.seq[0..n) (ESC, introducer, parameters, final):
-// pushes its key, or nothing for a sequence no key of ours sends.
-void decodeseq(const keydecoder& d, keyqueue& q) {
+// pushes its key, keeps a mouse report, or nothing for a sequence no key of ours sends.
+void decodeseq(keydecoder& d, keyqueue& q) {
     const unsigned char* s = d.seq;
     const int n = d.n;
     const unsigned char fin = s[n - 1];
@@ -74,6 +74,22 @@ void decodeseq(const keydecoder& d, keyqueue& q) {
     // ESC [ [ A..E: the Linux console's F1 to F5.
     if (n == 4 && s[2] == '[') {
         if (fin >= 'A' && fin <= 'E') q.pushext(F1 + (fin - 'A'));
+        return;
+    }
+    // A mouse report of the SGR mode: three numbers after '<'.
+    if (s[2] == '<' && (fin == 'M' || fin == 'm')) {
+        int v[3] = {0, 0, 0}, k = 0;
+        for (int i = 3; i < n - 1; ++i) {
+            if (s[i] == ';') {
+                if (++k > 2) return;
+            } else if (s[i] >= '0' && s[i] <= '9') {
+                if (v[k] < 100000) v[k] = v[k] * 10 + (s[i] - '0');
+            } else {
+                return;
+            }
+        }
+        if (k != 2) return;
+        if (d.nmice < keydecoder::micecap) d.mice[d.nmice++] = keydecoder::mouse{v[0], v[1], v[2], fin == 'm'};
         return;
     }
     // Parameters: digits and ';' only. A private marker (<, =, >, ?) or an

@@ -15,6 +15,17 @@ namespace bgi {
 // than seq holds is dropped whole, up to its final byte.
 struct keydecoder {
     static constexpr int seqcap = 32;
+    // Mouse reports of the xterm SGR mode (ESC [ < b ; col ; row M or m),
+    // for the backend to take after each feed. Overflow rule: a report
+    // that finds the list full is dropped.
+    struct mouse {
+        int b = 0;             // the button field: 0 left, 2 right, +4 Shift, +32 motion, 64/65 wheel
+        int col = 0, row = 0;  // 1-based cell
+        bool release = false;  // final m
+    };
+    static constexpr int micecap = 32;
+    mouse mice[micecap];
+    int nmice = 0;
     unsigned char seq[seqcap];
     int n = 0;              // bytes of an unfinished escape sequence, ESC included
     bool toolong = false;   // skipping the rest of an overlong sequence

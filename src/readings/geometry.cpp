@@ -359,6 +359,38 @@ void geometryreading::command(plotter& pl, int (*getkey)()) {
     case 'S': fitplane(pl, 3); break;
     default: break;
     }
+    if (std::strchr("iItTfFsS", pl.keypress) && pl.keypress) view_ = pl.keypress;
+}
+
+void geometryreading::refit(plotter& pl) {
+    const int16_t kept = pl.keypress;
+    fit(pl, bgi::getmaxx(), bgi::getmaxy());
+    pl.keypress = view_;
+    command(pl, nullptr);
+    pl.keypress = kept;
+}
+
+void geometryreading::gesture(plotter& pl, const bgi::gesture& g) {
+    if (g.k == bgi::gesture::resize) refit(pl);
+    else applygesture(pl, g);
+}
+
+void geometryreading::changed(const runfile& rf, plotter& pl) {
+    dos::file* ff = rf.cut ? nullptr : dos::fopen(rf.name, "r");
+    if (!ff) return;  // gone again: the pass waits for it
+    bounds b;
+    extentsink es(b, nullptr, *diag_);
+    ahead_->forget();
+    pass(ff, es);
+    dos::fclose(ff);
+    bool same = true;
+    for (int a = 0; a < 3; ++a)
+        same = same && b.set[a] == fitb_.set[a] && b.lo[a] == fitb_.lo[a] && b.hi[a] == fitb_.hi[a];
+    ahead_->forget();
+    if (same) return;
+    // New extents: pans and zooms of the old ones no longer mean anything.
+    fitb_ = b;
+    refit(pl);
 }
 
 void geometryreading::plot(dos::file* ff, plotter& pl) {

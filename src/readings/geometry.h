@@ -51,12 +51,16 @@ public:
     void plot(dos::file* ff, plotter& pl) override;
     void command(plotter& pl, int (*getkey)()) override;
     const char* titlenote() override { return note_; }
+    void gesture(plotter& pl, const bgi::gesture& g) override;
+    void changed(const runfile& rf, plotter& pl) override;
     void finish() override;
 
 private:
     // One pass over the open file into sink s; false when the sink stopped it.
     bool pass(dos::file* ff, movesink& s);
     void fitplane(plotter& pl, int view);
+    // The view fitted again to fitb_ on the screen as it is now, in the view it showed.
+    void refit(plotter& pl);
 
     std::FILE* table_;
     long limit_;
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<flow> flow_;
     bounds fitb_;  // moves and the blank
     char note_[64] = "";
+    int16_t view_ = 'i';  // the view key last pressed: a refit keeps the view
 };
 
 // --check: reads the named file without graphics; the diagnostics to

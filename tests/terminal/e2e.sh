@@ -236,6 +236,60 @@ tm send-keys -t main Escape
 expectended main 0 "ESC"
 ok "ESC ends with status 0 and the terminal back"
 
+echo "== the mouse (SGR reports) and the strip"
+start mouse "$bin part.h"
+waitfor mouse "End" "picture"
+[ "$(flag mouse mouse_sgr_flag)" = 1 ] && [ "$(flag mouse mouse_button_flag)" = 1 ] ||
+    fail "the mouse is not reported in SGR mode while the picture is up"
+pic=$(cells mouse)
+# 100 x 40 is a line more than 640 x 480 needs at square dots: the strip is on row 39.
+[ "$(textat "$pic" 39 0 14)" = "ISO  zoom 1.00" ] || fail "strip: '$(textat "$pic" 39 0 14)'"
+read -r n0 r0 r1 c0 c1 <<<"$(extent "$pic")"
+# The wheel up over a lit cell of the path: zoomed about it, that cell stays lit.
+[ "$(cellat "$pic" 26 36)" = "ba" ] || fail "no path at row 26, column 36 to zoom about"
+tm send-keys -t mouse -l $'\e[<64;37;27M'
+waitchange mouse "$pic" "wheel"
+zoomed=$(cells mouse)
+[ "$(cellat "$zoomed" 26 36)" = "ba" ] || fail "the wheel moved the path away from the pointer"
+[ "$(textat "$zoomed" 39 0 14)" = "ISO  zoom 1.30" ] || fail "strip after the wheel: '$(textat "$zoomed" 39 0 14)'"
+read -r n1 _ <<<"$(extent "$zoomed")"
+[ "$n1" -gt "$n0" ] || fail "the wheel up did not make the path larger ($n0 cells, then $n1)"
+# The wheel down at the same cell zooms back: the first picture again.
+tm send-keys -t mouse -l $'\e[<65;37;27M'
+waitchange mouse "$zoomed" "wheel down"
+back=$(cells mouse)
+[ "$(cellat "$back" 26 36)" = "ba" ] || fail "the wheel down moved the path away from the pointer"
+# A left drag of 10 columns and 5 rows: the path moves by as much, so the
+# cells of the path before, moved by the drag, are path cells after (but
+# for a dot's rounding at a cell edge).
+tm send-keys -t mouse -l $'\e[<0;30;10M\e[<32;35;12M\e[<32;40;15M\e[<0;40;15m'
+waitchange mouse "$back" "drag"
+dragged=$(cells mouse)
+moved=$( { echo "$back"; echo "=="; echo "$dragged"; } | awk 'BEGIN {part = 0}
+    $0 == "==" {part = 1; r = 0; next}
+    {for (c = 0; 2 * c < length($0); c++) if (substr($0, 2 * c + 1, 1) == "b") cell[part, r, c] = 1; r++}
+    END {for (k in cell) {split(k, p, SUBSEP); if (p[1] == 0 && p[2] + 5 < 39 && p[3] + 10 < 100) {
+             n++; if (cell[1, p[2] + 5, p[3] + 10]) m++}}
+         print int(100 * m / n)}')
+[ "$moved" -ge 85 ] || fail "drag by 10 columns and 5 rows: only $moved % of the path cells moved by as much"
+ok "the wheel zooms about the pointer, a drag pans by its length, the strip on the spare line"
+tm send-keys -t mouse Escape
+expectended mouse 0 "ESC after the mouse"
+[ "$(flag mouse mouse_sgr_flag)" = 0 ] && [ "$(flag mouse mouse_button_flag)" = 0 ] ||
+    fail "the mouse is still reported after the end"
+ok "the mouse mode is off again after the end"
+for way in "--no-mouse part.h" "part.h"; do
+    name=nomouse$((${#way} % 7))
+    if [ "$way" = part.h ]; then cmd="env BACKPLOT_MOUSE=0 $bin part.h"; else cmd="$bin $way"; fi
+    start "$name" "$cmd"
+    waitfor "$name" "End" "$name: picture"
+    [ "$(flag "$name" mouse_sgr_flag)" = 0 ] && [ "$(flag "$name" mouse_button_flag)" = 0 ] ||
+        fail "$cmd: the mouse is taken"
+    tm send-keys -t "$name" Escape
+    expectended "$name" 0 "$cmd"
+done
+ok "--no-mouse and BACKPLOT_MOUSE=0 leave the mouse to the terminal"
+
 echo "== a file gone between two drawings"
 cp "$work/part.h" "$work/gone.h"
 start gone "$bin"

@@ -182,3 +182,36 @@ TEST(TermKeys, TheRestOfASequenceInALaterReadCompletesIt) {
 }
 
 }  // namespace
+
+// SGR mouse reports are kept for the backend, never typed as keys; a
+// malformed one is dropped whole, and the keys around it still count.
+TEST(TermKeys, MouseReportsAreKeptNotTyped) {
+    struct {
+        const char* in;
+        int b, col, row;
+        bool release;
+        std::vector<int> keys;
+    } cases[] = {
+        {"\x1b[<64;37;27M", 64, 37, 27, false, {}},
+        {"\x1b[<0;1;1Mt", 0, 1, 1, false, {'t'}},
+        {"x\x1b[<32;200;100M", 32, 200, 100, false, {'x'}},
+        {"\x1b[<2;5;6m", 2, 5, 6, true, {}},
+        {"\x1b[<0;5M+", -1, 0, 0, false, {'+'}},  // two numbers: no report
+    };
+    for (const auto& c : cases) {
+        bgi::keydecoder d;
+        bgi::keyqueue q;
+        const std::string in = c.in;
+        bgi::feedkeys(d, (const unsigned char*)in.data(), in.size(), q);
+        EXPECT_EQ(drain(q), c.keys) << c.in;
+        if (c.b < 0) {
+            EXPECT_EQ(d.nmice, 0) << c.in;
+            continue;
+        }
+        ASSERT_EQ(d.nmice, 1) << c.in;
+        EXPECT_EQ(d.mice[0].b, c.b);
+        EXPECT_EQ(d.mice[0].col, c.col);
+        EXPECT_EQ(d.mice[0].row, c.row);
+        EXPECT_EQ(d.mice[0].release, c.release);
+    }
+}

@@ -70,17 +70,19 @@ ended() {
   if xdotool search --name '^backplot' >/dev/null 2>&1; then fail "$run: a window was left behind"; fi
 }
 
-# Waits until the window shows picture N of the runner (wait-NNN.png):
-# the window scaled by 2 shows each picture pixel as a 2x2 block.
+# Waits until the window shows picture N of the runner (wait-NNN.png, or
+# the picture named by $2): the window scaled by 2 shows each picture pixel
+# as a 2x2 block, the strip below it.
 shows() {
-  local n ref=ref/wait-$(printf %03d "$1").png shot=shots/$run-$1.png diff=""
+  local n ref=${2:-ref/wait-$(printf %03d "$1").png} shot=shots/$run-$1.png diff=""
   for _ in $(seq 100); do
     if import -window "$win" "$shot" 2>/dev/null; then
-      convert "$shot" -sample 50% "$shot.small.png"
+      convert "$shot" -crop 1280x960+0+0 +repage "$shot.pic.png"
+      convert "$shot.pic.png" -sample 50% "$shot.small.png"
       diff=$(compare -metric AE "$shot.small.png" "$ref" null: 2>&1 || true)
       if [ "$diff" = 0 ]; then
         convert "$shot.small.png" -sample 200% "$shot.big.png"
-        n=$(compare -metric AE "$shot.big.png" "$shot" null: 2>&1 || true)
+        n=$(compare -metric AE "$shot.big.png" "$shot.pic.png" null: 2>&1 || true)
         [ "$n" = 0 ] || fail "$run: picture $1 is not crisp: $n pixels differ from 2x2 blocks"
         return 0
       fi
@@ -96,7 +98,8 @@ key() { xdotool key --delay 20 "$@"; }
 run=keys
 start
 read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '$1 == "WIDTH" {w=$2} $1 == "HEIGHT" {h=$2} END {print w, h}')
-[ "$w $h" = "1280 960" ] || fail "window is ${w}x$h, expected 1280x960 (640x480 scaled by 2 on a 1280x1024 screen)"
+[ "$w $h" = "1280 1000" ] ||
+  fail "window is ${w}x$h, expected 1280x1000 (640x480 and the 20-pixel strip scaled by 2 on a 1280x1024 screen)"
 shows 1
 key t;           shows 2   # a view switch
 key Left;        shows 3   # an extended key: pans twice
@@ -133,27 +136,111 @@ shows 9       # the coordinate readout
 key q         # the readout dismissed, the pass reads on to the end
 wait "$writer" || fail "could not write the file through the pipe"
 shows 10
-# A resized window shows the picture at the largest whole factor that fits,
-# centred, with black bars around it.
+# A resized window fills with the picture at any size, aspect kept and
+# pixels sharp: each window pixel shows the picture pixel it lies over, so
+# the window taken back down to 640x480 is the picture; the rest of the
+# area above the strip is black.
 resized() {
-  local w=$1 h=$2 s=$3 x y shot=shots/resized-$1x$2.png
-  x=$(((w - 640 * s) / 2)) y=$(((h - 480 * s) / 2))
+  local w=$1 h=$2 pw=$3 ph=$4 x=$5 y=$6 shot=shots/resized-$1x$2.png n=""
   xdotool windowsize "$win" "$w" "$h"
   for _ in $(seq 50); do
     if import -window "$win" "$shot" 2>/dev/null && [ "$(identify -format %wx%h "$shot")" = "${w}x$h" ]; then
-      convert "$shot" -crop "$((640 * s))x$((480 * s))+$x+$y" +repage -sample "$((100 / s))%" "$shot.small.png"
-      [ "$(compare -metric AE "$shot.small.png" ref/wait-010.png null: 2>&1 || true)" = 0 ] && break
+      convert "$shot" -crop "${pw}x$ph+$x+$y" +repage -sample '640x480!' "$shot.small.png"
+      n=$(compare -metric AE "$shot.small.png" ref/wait-010.png null: 2>&1 || true)
+      [ "$n" -lt 200 ] 2>/dev/null && break
     fi
     sleep 0.1
   done
-  [ "$(compare -metric AE "$shot.small.png" ref/wait-010.png null: 2>&1 || true)" = 0 ] ||
-    fail "the window resized to ${w}x$h does not show the picture at scale $s in its middle"
-  convert "$shot" -fill black -draw "rectangle $x,$y $((x + 640 * s - 1)),$((y + 480 * s - 1))" "$shot.bars.png"
+  [ "$n" -lt 200 ] 2>/dev/null ||
+    fail "the window resized to ${w}x$h does not show the picture filling ${pw}x$ph at +$x+$y ($n pixels differ)"
+  convert "$shot" -crop "${w}x$((h - 20))+0+0" +repage -fill black -draw "rectangle $x,$y $((x + pw - 1)),$((y + ph - 1))" "$shot.bars.png"
   [ "$(identify -format '%[max]' "$shot.bars.png")" = 0 ] ||
-    fail "the bars around the picture in the window resized to ${w}x$h are not black"
+    fail "the area around the picture in the window resized to ${w}x$h is not black"
+  # Nearest neighbour: no colour in the picture that the palette lacks.
+  [ "$(convert "$shot" -crop "${pw}x$ph+$x+$y" +repage -unique-colors -format %w info:)" -le 4 ] ||
+    fail "the picture in the window resized to ${w}x$h is blurred"
 }
-resized 1000 900 1
-resized 1280 990 2
+# 900 x 700: the strip takes 20 rows; 900 x 675 fills the 900 x 680 above it.
+resized 900 700 900 675 0 2
+# 1000 x 900: 1000 x 750 in the middle of 1000 x 880, bars above and below.
+resized 1000 900 1000 750 0 65
+key Escape
+ended 0
+
+# 1b. The mouse, in the letters reading: the wheel at a corner of the path,
+# both ways; a left drag; a right drag; the strip with the coordinates under
+# the pointer in TOP. Each picture is the one backplot-render draws for the
+# same gestures; the window is scaled by 2, so screen pixel (x, y) is at
+# window pixel (2x + 1, 2y + 1).
+run=mouse
+gestures="<wheel:392,417,1> <wheel:392,417,-2> <drag:300,200,340,230> <rdrag:300,200,364,200> t"
+mkdir -p ref/mouse
+"$render" --keys "$gestures" --png ref/mouse --trace mouse.trace part.h >mouse.out 2>&1 || fail "backplot-render with gestures failed"
+# The corner (392, 417) of the path stays lit through the zooms about it.
+for n in 1 2 3; do
+  [ "$(convert ref/mouse/wait-00$n.png -format '%[fx:p{392,417}.g > 0]' info:)" = 1 ] ||
+    fail "the corner under the pointer left pixel (392, 417) in picture $n"
+done
+# The drag moves every point of the picture by the drag, (40, 30).
+awk '/^cleardevice/ {p++} /^lineto/ && p == 2 {a[n2++] = $2 " " $3} /^lineto/ && p == 3 {b[n3++] = ($2 - 40) " " ($3 - 30)}
+     END {if (n2 != n3 || n2 < 10) exit 1; for (i = 1; i < n2; i++) if (a[i] != b[i]) exit 1}' mouse.trace ||
+  fail "the drag did not move every point of the path by (40, 30)"
+at() { echo $((2 * $1 + 1)) $((2 * $2 + 1)); }
+start
+shows 1 ref/mouse/wait-001.png
+xdotool mousemove --window "$win" $(at 392 417) click 4
+shows 2 ref/mouse/wait-002.png
+xdotool click 5
+sleep 0.3
+xdotool click 5
+shows 3 ref/mouse/wait-003.png
+xdotool mousemove --window "$win" $(at 300 200) mousedown 1 mousemove --window "$win" $(at 340 230) mouseup 1
+shows 4 ref/mouse/wait-004.png
+xdotool mousemove --window "$win" $(at 300 200) mousedown 3 mousemove --window "$win" $(at 364 200) mouseup 3
+shows 5 ref/mouse/wait-005.png
+key t
+shows 6 ref/mouse/wait-006.png
+# The strip: the keys, the view and zoom, and X and Y under the pointer.
+xdotool mousemove --window "$win" $(at 320 240)
+want=$here/strip-top.png
+for _ in $(seq 50); do
+  import -window "$win" shots/strip.png 2>/dev/null && convert shots/strip.png -crop 1280x40+0+960 +repage shots/strip-top.png &&
+    [ "$(compare -metric AE shots/strip-top.png "$want" null: 2>&1 || true)" = 0 ] && break
+  sleep 0.1
+done
+[ "$(compare -metric AE shots/strip-top.png "$want" null: 2>&1 || true)" = 0 ] ||
+  fail "the strip does not show what $want shows"
+key Escape
+ended 0
+
+# 1c. --watch: a save by writing a new file and renaming it over the old
+# one is drawn; a file missing for a moment is waited for, then drawn. The
+# pictures: backplot-render on each version under the same name.
+run=watch
+mkdir -p ref/watch1 ref/watch2 v1 v2
+cp "$here/part.h" v1/watch.h
+# A change inside the extents, the last point kept: the letters reading
+# keeps its fit, and a pass after the first starts from the last point, so
+# the second picture of each version (after a key that changes nothing) is
+# what a redraw shows.
+sed 's/^6 L Z-4 F150$/6 L Z-8 F150/' "$here/part.h" >v2/watch.h
+(cd v1 && "$render" --keys q --png ../ref/watch1 watch.h >/dev/null 2>&1) &&
+  (cd v2 && "$render" --keys q --png ../ref/watch2 watch.h >/dev/null 2>&1) ||
+  fail "backplot-render on the watched files failed"
+cmp -s ref/watch1/wait-002.png ref/watch2/wait-002.png && fail "the two versions draw the same picture"
+cp v1/watch.h watch.h
+"$backplot" --watch watch.h >"$run.out" 2>"$run.err" &
+prog=$!
+win=$(timeout 10 xdotool search --sync --onlyvisible --name '^backplot - watch\.h$' | head -1) || fail "$run: no window appeared"
+shows 1 ref/watch1/wait-001.png
+cp v2/watch.h new.h && mv new.h watch.h
+shows 2 ref/watch2/wait-002.png
+rm watch.h
+sleep 1
+kill -0 "$prog" 2>/dev/null || fail "$run: the program ended while the file was missing"
+cp v1/watch.h watch.h
+shows 3 ref/watch1/wait-002.png
+xdotool windowfocus --sync "$win" 2>/dev/null || true
 key Escape
 ended 0
 

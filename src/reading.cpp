@@ -1,0 +1,41 @@
+// reading: what both readings do alike with the pointer and the strip.
+
+#include "reading.h"
+
+#include <cstdio>
+
+const char* viewname(const viewstate& vs) {
+    if (vs.planview == 0) return "ISO";
+    if (vs.scfzz == 0) return "TOP";
+    if (vs.yaxisdh == 0 && vs.yaxisdv == 0) return "FRONT";
+    if (vs.xaxisdh == 0 && vs.xaxisdv == 0) return "SIDE";
+    return "ISO";
+}
+
+void applygesture(plotter& pl, const bgi::gesture& g) {
+    switch (g.k) {
+    case bgi::gesture::wheel: zoomabout(pl.sg, pl.vs, g.x, g.y, g.n); break;
+    case bgi::gesture::pan: panby(pl.vs, g.dx, g.dy); break;
+    case bgi::gesture::turn: turnby(pl.vs, g.dx, pl.sg.maxh + 1.0); break;
+    default: break;
+    }
+}
+
+void reading::gesture(plotter& pl, const bgi::gesture& g) { applygesture(pl, g); }
+
+void viewstrip(const plotter& pl, bgi::stripinfo& s) {
+    const double zoom = pl.vs.scf0 != 0 ? (double)pl.vs.scf / pl.vs.scf0 : 1.0;
+    std::snprintf(s.state, sizeof s.state, "%s  zoom %.2f", viewname(pl.vs), zoom);
+    int a = 0, b = 1;
+    if (screentomodel(pl.sg, pl.vs, a, b, s.o, s.m)) {
+        s.axes[0] = "XYZ"[a], s.axes[1] = "XYZ"[b];
+    } else {
+        s.axes[0] = s.axes[1] = 0;
+    }
+}
+
+void reading::strip(const plotter& pl, bgi::stripinfo& s) {
+    std::snprintf(s.keys, sizeof s.keys, "%s",
+                  "i t f s view  + - zoom  x y z arrows pan  7 9 turn  space coord  ESC quit");
+    viewstrip(pl, s);
+}
