@@ -993,6 +993,29 @@ const std::vector<geomcase> cases = {
       R(14, 60, 10, 9), R(14, 60, 10, 2), F(14, 60, 10, -5), R(14, 60, 10, 10),
       F(15, 70, 10, 10)}},
 
+    // PATTERN DEF: a row of two from (10, 0) turned 90 degrees, 10 apart,
+    // so (10, 0) and (10, 10); a circle of two about (50, 0), diameter 20,
+    // from 0 degrees: (60, 0) and (40, 0), its surface 1 lower. CYCL CALL
+    // runs the cycle at each in turn, as CYCL CALL POS would.
+    {"drilling_at_the_points_of_a_PATTERN_DEF",
+     {"TOOL CALL 1 Z S1000",
+      "L X+0 Y+0 Z+50 R0 FMAX",
+      "CYCL DEF 200 DRILLING ~",
+      "  Q200=+2 ~",
+      "  Q201=-5 ~",
+      "  Q206=+100 ~",
+      "  Q203=+0 ~",
+      "  Q204=+10",
+      "PATTERN DEF ~",
+      "  ROW1 (X+10 Y+0 D+10 NUM2 ROT+90 Z+0) ~",
+      "  CIRC1 (X+50 Y+0 D+20 START+0 NUM2 Z-1)",
+      "CYCL CALL"},
+     {R(2, 0, 0, 50),
+      R(12, 10, 0, 50), R(12, 10, 0, 2), F(12, 10, 0, -5), R(12, 10, 0, 10),
+      R(12, 10, 10, 10), R(12, 10, 10, 2), F(12, 10, 10, -5), R(12, 10, 10, 10),
+      R(12, 60, 0, 10), R(12, 60, 0, 1), F(12, 60, 0, -6), R(12, 60, 0, 9),
+      R(12, 40, 0, 9), R(12, 40, 0, 1), F(12, 40, 0, -6), R(12, 40, 0, 9)}},
+
     // The old pecking cycle from the tool's height: the surface 2 below it,
     // the depth 10 under the surface, back up at rapid.
     {"old_pecking_cycle_1",

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -91,6 +92,7 @@ void flow::start(scan::reader& rd, blockreader& br, dos::file* f, const char* na
     coll_.start(&s, false);
     cyc_.start(&frames_);
     nrepeats_ = 0;
+    npattern_ = 0;
     if (files_.empty()) {
         progfile p;
         p.path = name;
@@ -541,7 +543,100 @@ void flow::cycleblock(const char* p, const char* e) {
     if (how == "PAT") {
         diag_->warning(line, "CYCL CALL PAT: the point table is not read; the cycle runs once here");
     }
+    if (npattern_ > 0 && how != "PAT") {
+        for (std::size_t i = 0; i < npattern_; ++i) cyc_.callat(pattern_[i], 7, line, frames_);
+        return;
+    }
     cyc_.call(line, frames_);
+}
+
+void flow::patternblock(const char* p, const char* e) {
+    const char* end;
+    const char* s = subst(p, e, end);
+    const char* r = afterwords(s, end, 1);
+    if (wordat(r, end) != "DEF") {
+        diag_->warning(line, "PATTERN block not read");
+        return;
+    }
+    npattern_ = 0;
+    bool full = false;
+    auto add = [&](double x, double y, double z) {
+        if (npattern_ == maxpattern) {
+            if (!full) diag_->warning(line, "more than 1024 points in one PATTERN DEF: the rest are dropped");
+            full = true;
+            return;
+        }
+        pattern_[npattern_][0] = x, pattern_[npattern_][1] = y, pattern_[npattern_][2] = z;
+        ++npattern_;
+    };
+    constexpr double rad = M_PI / 180.0;
+    while (r < end) {
+        const std::string_view kind = wordat(r, end);
+        if (kind.empty()) {
+            ++r;
+            continue;
+        }
+        while (r < end && digit(*r)) ++r;
+        skipblanks(r, end);
+        if (r >= end || *r != '(') continue;
+        const char* close = (const char*)std::memchr(r, ')', (std::size_t)(end - r));
+        if (!close) close = end;
+        // The words of one element: X Y Z, D, NUM, ROT, DX DY, NUMX NUMY, START, STEP.
+        double x = 0, y = 0, z = 0, d = 0, rot = 0, dx = 0, dy = 0, start = 0, step = 0, skew = 0;
+        long num = 1, numx = 1, numy = 1;
+        const char* q = r + 1;
+        while (q < close) {
+            const std::string_view w = wordat(q, close);
+            if (w.empty()) {
+                ++q;
+                continue;
+            }
+            skipblanks(q, close);
+            char buf[64];
+            std::size_t n = 0;
+            while (q < close && n < sizeof buf - 1 && (digit(*q) || *q == '.' || *q == ',' || *q == '+' || *q == '-'))
+                buf[n++] = *q == ',' ? '.' : *q, ++q;
+            buf[n] = 0;
+            const double v = std::strtod(buf, nullptr);
+            const long iv = v >= 0 && v < 100000 ? (long)std::lround(v) : 0;
+            if (w == "X") x = v;
+            else if (w == "Y") y = v;
+            else if (w == "Z") z = v;
+            else if (w == "D") d = v;
+            else if (w == "ROT") rot = v;
+            else if (w == "DX") dx = v;
+            else if (w == "DY") dy = v;
+            else if (w == "NUM") num = iv;
+            else if (w == "NUMX") numx = iv;
+            else if (w == "NUMY") numy = iv;
+            else if (w == "START") start = v;
+            else if (w == "STEP") step = v;
+            else if (w == "ROTX" || w == "ROTY") skew += std::fabs(v);
+        }
+        r = close < end ? close + 1 : end;
+        const double c = std::cos(rot * rad), sn = std::sin(rot * rad);
+        if (kind == "POS") {
+            add(x, y, z);
+        } else if (kind == "ROW") {
+            for (long i = 0; i < num && !full; ++i) add(x + i * d * c, y + i * d * sn, z);
+        } else if (kind == "PAT" || kind == "FRAME") {
+            if (skew != 0) diag_->warning(line, "PATTERN DEF ROTX/ROTY not applied: the pattern is drawn unskewed");
+            for (long j = 0; j < numy && !full; ++j)
+                for (long i = 0; i < numx && !full; ++i) {
+                    if (kind == "FRAME" && i != 0 && j != 0 && i != numx - 1 && j != numy - 1) continue;
+                    const double u = i * dx, w = j * dy;
+                    add(x + u * c - w * sn, y + u * sn + w * c, z);
+                }
+        } else if (kind == "CIRC" || kind == "PITCHCIRC") {
+            const double each = kind == "CIRC" ? (num > 0 ? 360.0 / (double)num : 0) : step;
+            for (long i = 0; i < num && !full; ++i) {
+                const double a = (start + each * (double)i) * rad;
+                add(x + d / 2 * std::cos(a), y + d / 2 * std::sin(a), z);
+            }
+        } else {
+            diag_->warning(line, "PATTERN DEF element not read");
+        }
+    }
 }
 
 bool flow::next() {
@@ -590,8 +685,13 @@ bool flow::next() {
             return true;
         case btype::other: {
             const char* t = afterwords(p, e, 0);
-            if (wordat(t, e) == "IF") {
+            const std::string_view w = wordat(t, e);
+            if (w == "IF") {
                 jump(afterwords(p, e, 0), e);
+                return true;
+            }
+            if (w == "PATTERN") {
+                patternblock(p, e);
                 return true;
             }
             break;

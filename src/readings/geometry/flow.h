@@ -102,6 +102,7 @@ private:
     void jump(const char* p, const char* e);
     void qblock(const char* p, const char* e, int fn);
     void cycleblock(const char* p, const char* e);
+    void patternblock(const char* p, const char* e);
     bool returnpgm();
     const char* subst(const char* p, const char* e, const char*& end);
     int fileid(const std::string& path, const std::string& base, const std::string& canon);
@@ -112,6 +113,11 @@ private:
     framesink frames_;
     collisions coll_;
     cycles cyc_;
+    // PATTERN DEF: the points a cycle call runs at, until the next PATTERN
+    // DEF; at most maxpattern, the rest dropped with a warning.
+    static constexpr std::size_t maxpattern = 1024;
+    double pattern_[maxpattern][3];
+    std::size_t npattern_ = 0;
     scan::reader* rd_ = nullptr;
     blockreader* br_ = nullptr;
     long limit_ = defaultlimit, executed_ = 0;
