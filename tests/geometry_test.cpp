@@ -684,6 +684,7 @@ const std::vector<geomcase> cases = {
       "CC X+50 Y+50",
       "L Z-5 F200",
       "M9",
+      "TOOL DEF 2 L+0 R+3",
       "END PGM B MM"},
      {R(6, 10, 10, -5),
       F(10, 10, 10, -5)}},

@@ -221,7 +221,7 @@ void parse(const char* p, const char* e, block& b) {
         const char* qs = q;
         while (q < e && upper(*q)) ++q;
         std::string_view second(qs, (std::size_t)(q - qs));
-        if (b.type == btype::toolcall && second != "CALL") b.type = btype::other;
+        if (b.type == btype::toolcall && second != "CALL") b.type = second == "DEF" ? btype::tooldef : btype::other;
         if (b.type == btype::blkform && second != "FORM") b.type = btype::other;
     }
     if (b.type == btype::other && (first[0] == 'L' || first[0] == 'C')) {
@@ -238,7 +238,7 @@ void parse(const char* p, const char* e, block& b) {
         // `Q1 = ...`: a formula; `QS`, `QL`, `QR` likewise.
         return;
     }
-    if (b.type == btype::other || b.type == btype::fk || b.type == btype::plane ||
+    if (b.type == btype::other || b.type == btype::tooldef || b.type == btype::fk || b.type == btype::plane ||
         b.type == btype::call || b.type == btype::fn || b.type == btype::stop || b.type == btype::comment)
         return;
     if (b.type == btype::mfunc) p = w;  // the first word is itself a word

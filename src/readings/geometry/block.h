@@ -16,6 +16,7 @@ enum class btype : uint8_t {
     end,       // END PGM
     blkform,   // BLK FORM 0.1 / 0.2
     toolcall,  // TOOL CALL
+    tooldef,   // TOOL DEF: a tool announced, nothing moves
     L, C, CC, CR, CT, LP, CP, RND, CHF, APPR, DEP,
     mfunc,     // a block of M functions (and F, S) only
     stop,      // STOP

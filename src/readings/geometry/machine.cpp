@@ -766,7 +766,8 @@ void machine::run(const block& b, long ln, movesink& s, resolver& ahead, bool co
     switch (b.type) {
     case btype::empty:
     case btype::comment:
-    case btype::stop: break;
+    case btype::stop:
+    case btype::tooldef: break;
     case btype::begin:
         inch_ = b.inch;
         break;
