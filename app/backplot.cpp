@@ -9,6 +9,7 @@
 #include "backends/devices.h"
 #include "main.h"
 #include "stdstreams.h"
+#include "threads.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ private:
 };
 
 const char usage[] =
-    "usage: backplot [--geometry] [--] [FILE]\n"
+    "usage: backplot [--geometry] [--threads N] [--] [FILE]\n"
     "       backplot --help | --version\n";
 
 const char help[] =
@@ -39,6 +40,8 @@ const char help[] =
     "  --geometry    the geometry reading: what the machine would cut (real arcs,\n"
     "                helices, polar moves, rounding, rapids apart); without it, the\n"
     "                letters reading: L, C, CC and X, Y, Z wherever they stand\n"
+    "  --threads N   threads of the letters reading's passes, 1 to 64 (default:\n"
+    "                BACKPLOT_THREADS, else the CPUs the process may use)\n"
     "  --            end of the options, for a FILE that begins with -\n"
     "\n"
     "Keys and the rest: the manual page backplot(1).\n";
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
     app::guardstdstreams();
     runoptions opt;
     bool options = true;
+    const char* threads = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (options && std::strcmp(a, "--") == 0) {
@@ -66,6 +70,15 @@ int main(int argc, char** argv) {
             return 0;
         } else if (options && std::strcmp(a, "--geometry") == 0) {
             opt.geometry = true;
+        } else if (options && (std::strcmp(a, "--threads") == 0 || std::strncmp(a, "--threads=", 10) == 0)) {
+            if (a[9] == '=') {
+                threads = a + 10;
+            } else if (i + 1 < argc) {
+                threads = argv[++i];
+            } else {
+                std::fprintf(stderr, "backplot: option '--threads' needs a value (see backplot --help)\n");
+                return 2;
+            }
         } else if (options && a[0] == '-' && a[1] != 0) {
             std::fprintf(stderr, "backplot: unknown option '%s' (see backplot --help)\n", a);
             return 2;
@@ -75,6 +88,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "backplot: more than one FILE given (see backplot --help)\n");
             return 2;
         }
+    }
+    const char* bad = "";
+    if (!app::threadcount(threads, opt.threads, bad)) {
+        std::fprintf(stderr, "backplot: bad thread count '%s'%s: expected 1 to 64 (see backplot --help)\n", bad,
+                     threads ? "" : " in BACKPLOT_THREADS");
+        return 2;
     }
     std::string why = "no graphics device is built into this program";
     bgi::backend* dev = nullptr;

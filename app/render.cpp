@@ -14,6 +14,7 @@
 #include "backends/outfile.h"
 #include "main.h"
 #include "stdstreams.h"
+#include "threads.h"
 
 #ifndef BACKPLOT_VERSION
 #define BACKPLOT_VERSION "0.0"
@@ -23,7 +24,7 @@ namespace {
 
 const char usage[] =
     "usage: backplot-render [--geometry [--moves OUT]] [--keys KEYS] [--png DIR] [--trace FILE]\n"
-    "                       [--size WxH] [--] FILE\n"
+    "                       [--size WxH] [--threads N] [--] FILE\n"
     "       backplot-render --geometry --check FILE\n"
     "       backplot-render --help | --version\n";
 
@@ -43,6 +44,9 @@ const char help[] =
     "  --png DIR     write the screen at every wait as DIR/wait-001.png, ...\n"
     "  --trace FILE  log every graphics, key and exit call, one line each\n"
     "  --size WxH    screen size in pixels (default 640x480, 32x17 to 8192x8192)\n"
+    "  --threads N   threads of the letters reading's passes, 1 to 64 (default:\n"
+    "                BACKPLOT_THREADS, else the CPUs the process may use); 1 reads\n"
+    "                line by line; the pictures and the log are the same for any N\n"
     "  --geometry    the geometry reading: draws what the machine would cut (real\n"
     "                arcs, helices, polar moves, rounding, rapids apart); without\n"
     "                it, the letters reading\n"
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
     bool options = true;
     bool geometry = false, check = false;
     const char* moves = nullptr;
+    const char* threads = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (options && a == "--") {
@@ -112,7 +117,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size" &&
-                name != "--moves")
+                name != "--moves" && name != "--threads")
                 return usageerror("unknown option '" + a + "'");
             if (!inlinevalue) {
                 if (i + 1 >= argc) return usageerror("option '" + name + "' needs a value");
@@ -122,6 +127,7 @@ int main(int argc, char** argv) {
             else if (name == "--png") pngdir = value;
             else if (name == "--trace") tracepath = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (name == "--moves") moves = argv[i] + (inlinevalue ? name.size() + 1 : 0);
+            else if (name == "--threads") threads = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (!parsesize(value.c_str(), w, h)) return usageerror("bad size '" + value + "'");
             if (name == "--png" && value.empty()) return usageerror("--png needs a directory");
             continue;
@@ -133,6 +139,10 @@ int main(int argc, char** argv) {
     if (moves && !*moves) return usageerror("--moves needs a file name");
     if (check && !geometry) return usageerror("--check needs --geometry");
     runoptions opt;
+    const char* badthreads = "";
+    if (!app::threadcount(threads, opt.threads, badthreads))
+        return usageerror(std::string("bad thread count '") + badthreads + "'" +
+                          (threads ? "" : " in BACKPLOT_THREADS") + ": expected 1 to 64");
     opt.name = files[0];
     opt.geometry = geometry;
     opt.check = check;

@@ -30,4 +30,5 @@ struct runoptions {
     bool geometry = false;        // the geometry reading instead of the letters reading
     std::FILE* moves = nullptr;   // geometry reading: write the tool path here (the caller closes it)
     bool check = false;           // geometry reading: diagnostics and summary only, no graphics
+    int threads = 1;              // letters reading: threads of its passes, 1 (line by line) to workers::most
 };
