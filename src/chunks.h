@@ -19,11 +19,11 @@ constexpr int most = 128;
 // Reader state of one pass; two window buffers go with it (the main thread
 // fills one while the workers read the other).
 struct reader {
-    std::size_t size = 0;      // a window holds at least this much text, unless the file ends first
+    std::size_t size = 0;  // a window holds at least this much text, unless the file ends first
     dos::file* f = nullptr;
-    bool ended = false;        // the file gave its last byte
-    bool skipping = false;     // the unfinished line is past linemax: skipping to its line feed
-    std::size_t carry = 0;     // bytes of the unfinished line, in carried
+    bool ended = false;               // the file gave its last byte
+    bool skipping = false;            // the unfinished line is past linemax: skipping to its line feed
+    std::size_t carry = 0;            // bytes of the unfinished line, in carried
     std::unique_ptr<char[]> carried;  // linemax bytes
 };
 

@@ -3,6 +3,7 @@
 // measured.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -31,4 +32,5 @@ struct runoptions {
     std::FILE* moves = nullptr;   // geometry reading: write the tool path here (the caller closes it)
     bool check = false;           // geometry reading: diagnostics and summary only, no graphics
     int threads = 1;              // letters reading: threads of its passes, 1 (line by line) to workers::most
+    std::size_t window = 0;       // letters reading over threads: text of a window (0: the usual; tests make it small)
 };

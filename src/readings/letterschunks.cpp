@@ -93,8 +93,10 @@ void extentscan(void* ctx, int i) {
             for (int a = 0; a < 3; ++a) {
                 // The incoming value counts only before the chunk first sets
                 // the axis, so it comes before every value set here.
-                if (set(v[a])) take(p.mn[a], p.mx[a], v[a]);
-                else p.in[a] = true;
+                if (set(v[a]))
+                    take(p.mn[a], p.mx[a], v[a]);
+                else
+                    p.in[a] = true;
             }
         }
         if (++count % stopstride == 0 && job.pool->stopping()) break;
@@ -161,7 +163,8 @@ extents hfxyz(const runfile& rf, workers& pool, std::size_t window) {
         std::size_t at[chunks::most + 1];
         k[w] = chunkcount(n, pool.size());
         chunks::split(buf[w].get(), n, k[w], at);
-        for (int i = 0; i < k[w]; ++i) res[w][i].b = buf[w].get() + at[i], res[w][i].e = buf[w].get() + at[i + 1];
+        for (int i = 0; i < k[w]; ++i)
+            res[w][i].b = buf[w].get() + at[i], res[w][i].e = buf[w].get() + at[i + 1];
         pool.start(extentscan, &job[w], k[w]);
     };
     {
@@ -224,11 +227,11 @@ void plotscan(void* ctx, int i) {
     bool circ;
     auto react = [&](scan::motion m) {
         switch (m) {
-        case scan::L:
-            if (!circ) flag = 2, ++greens;
-            break;
-        case scan::C: flag = 2, ++cyans, circ = true; break;
-        case scan::CC: flag = 1; break;
+            case scan::L:
+                if (!circ) flag = 2, ++greens;
+                break;
+            case scan::C: flag = 2, ++cyans, circ = true; break;
+            case scan::CC: flag = 1; break;
         }
     };
     auto clear = [&] {
@@ -297,18 +300,18 @@ bool lettersreading::drawrecords(const linerec* r, const linerec* e, plotter& pl
 bool lettersreading::drawlines(char* b, char* e, plotter& pl) {
     auto react = [this](scan::motion m) {
         switch (m) {
-        case scan::L:
-            if (circode == 0) {
+            case scan::L:
+                if (circode == 0) {
+                    ptline = 1;
+                    bgi::setcolor(bgi::LIGHTGREEN);
+                }
+                break;
+            case scan::C:
                 ptline = 1;
-                bgi::setcolor(bgi::LIGHTGREEN);
-            }
-            break;
-        case scan::C:
-            ptline = 1;
-            bgi::setcolor(bgi::LIGHTCYAN);
-            circode = 1;
-            break;
-        case scan::CC: ptline = 0; break;
+                bgi::setcolor(bgi::LIGHTCYAN);
+                circode = 1;
+                break;
+            case scan::CC: ptline = 0; break;
         }
     };
     while (b < e) {
