@@ -10,6 +10,7 @@
 #include "backends/devices.h"
 #include "main.h"
 #include "stdstreams.h"
+#include "threads.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ private:
 };
 
 const char usage[] =
-    "usage: backplot [--geometry] [--watch] [--no-mouse] [--] [FILE]\n"
+    "usage: backplot [--geometry] [--watch] [--no-mouse] [--threads N] [--] [FILE]\n"
     "       backplot --help | --version\n";
 
 const char help[] =
@@ -44,6 +45,8 @@ const char help[] =
     "                moment is waited for\n"
     "  --no-mouse    the terminal keeps the mouse for its own selection (also\n"
     "                BACKPLOT_MOUSE=0)\n"
+    "  --threads N   threads of the letters reading's passes, 1 to 64 (default:\n"
+    "                BACKPLOT_THREADS, else the CPUs the process may use)\n"
     "  --            end of the options, for a FILE that begins with -\n"
     "\n"
     "Mouse: the wheel zooms about the pointer, a left drag pans, a right drag\n"
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     bool options = true;
     const char* envmouse = std::getenv("BACKPLOT_MOUSE");
     bool mouse = !(envmouse && std::strcmp(envmouse, "0") == 0);
+    const char* threads = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (options && std::strcmp(a, "--") == 0) {
@@ -79,6 +83,15 @@ int main(int argc, char** argv) {
             opt.watch = true;
         } else if (options && std::strcmp(a, "--no-mouse") == 0) {
             mouse = false;
+        } else if (options && (std::strcmp(a, "--threads") == 0 || std::strncmp(a, "--threads=", 10) == 0)) {
+            if (a[9] == '=') {
+                threads = a + 10;
+            } else if (i + 1 < argc) {
+                threads = argv[++i];
+            } else {
+                std::fprintf(stderr, "backplot: option '--threads' needs a value (see backplot --help)\n");
+                return 2;
+            }
         } else if (options && a[0] == '-' && a[1] != 0) {
             std::fprintf(stderr, "backplot: unknown option '%s' (see backplot --help)\n", a);
             return 2;
@@ -90,6 +103,12 @@ int main(int argc, char** argv) {
         }
     }
     (void)mouse;
+    const char* bad = "";
+    if (!app::threadcount(threads, opt.threads, bad)) {
+        std::fprintf(stderr, "backplot: bad thread count '%s'%s: expected 1 to 64 (see backplot --help)\n", bad,
+                     threads ? "" : " in BACKPLOT_THREADS");
+        return 2;
+    }
     std::string why = "no graphics device is built into this program";
     bgi::backend* dev = nullptr;
 #if BACKPLOT_HAVE_WINDOW

@@ -15,6 +15,7 @@
 #include "backends/outfile.h"
 #include "main.h"
 #include "stdstreams.h"
+#include "threads.h"
 
 #ifndef BACKPLOT_VERSION
 #define BACKPLOT_VERSION "0.0"
@@ -23,8 +24,8 @@
 namespace {
 
 const char usage[] =
-    "usage: backplot-render [--geometry [--moves OUT] [--block-limit N]] [--keys KEYS] [--png DIR] [--trace FILE]\n"
-    "                       [--size WxH] [--] FILE\n"
+    "usage: backplot-render [--geometry [--moves OUT] [--block-limit N]] [--keys KEYS] [--png DIR]\n"
+    "                       [--trace FILE] [--size WxH] [--threads N] [--] FILE\n"
     "       backplot-render --geometry [--block-limit N] --check FILE\n"
     "       backplot-render --help | --version\n";
 
@@ -44,6 +45,9 @@ const char help[] =
     "  --png DIR     write the screen at every wait as DIR/wait-001.png, ...\n"
     "  --trace FILE  log every graphics, key and exit call, one line each\n"
     "  --size WxH    screen size in pixels (default 640x480, 32x17 to 8192x8192)\n"
+    "  --threads N   threads of the letters reading's passes, 1 to 64 (default:\n"
+    "                BACKPLOT_THREADS, else the CPUs the process may use); 1 reads\n"
+    "                line by line; the pictures and the log are the same for any N\n"
     "  --geometry    the geometry reading: draws what the machine would cut (real\n"
     "                arcs, helices, polar moves, rounding, rapids apart); without\n"
     "                it, the letters reading\n"
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
     bool geometry = false, check = false;
     const char* moves = nullptr;
     long blocklimit = 10000000;
+    const char* threads = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (options && a == "--") {
@@ -116,7 +121,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size" &&
-                name != "--moves" && name != "--block-limit")
+                name != "--moves" && name != "--block-limit" &&
+                name != "--threads")
                 return usageerror("unknown option '" + a + "'");
             if (!inlinevalue) {
                 if (i + 1 >= argc) return usageerror("option '" + name + "' needs a value");
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
                     return usageerror("bad block limit '" + value + "'");
                 blocklimit = (long)n;
             }
+            else if (name == "--threads") threads = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (!parsesize(value.c_str(), w, h)) return usageerror("bad size '" + value + "'");
             if (name == "--png" && value.empty()) return usageerror("--png needs a directory");
             continue;
@@ -146,6 +153,10 @@ int main(int argc, char** argv) {
     if (check && !geometry) return usageerror("--check needs --geometry");
     if (blocklimit != 10000000 && !geometry) return usageerror("--block-limit needs --geometry");
     runoptions opt;
+    const char* badthreads = "";
+    if (!app::threadcount(threads, opt.threads, badthreads))
+        return usageerror(std::string("bad thread count '") + badthreads + "'" +
+                          (threads ? "" : " in BACKPLOT_THREADS") + ": expected 1 to 64");
     opt.name = files[0];
     opt.geometry = geometry;
     opt.check = check;

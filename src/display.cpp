@@ -4,6 +4,7 @@
 
 #include "display.h"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -584,6 +585,42 @@ std::size_t rawread(file* s, char* buf, std::size_t n) {
     }
 }
 
+// The CR bytes of an 8-byte word: 0x80 in each byte that holds one, exact
+// in every byte (no borrow runs from one byte into the next).
+inline uint64_t crbytes(uint64_t w) {
+    constexpr uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
+    const uint64_t x = w ^ (ones * '\r');
+    return ~(((x & low7) + low7) | x) & ~low7;
+}
+
+// Removes every CR of [in, end) in place, 8 bytes at a time; returns the
+// new end. A CR LF file has a CR in one word of five: a word without one is
+// moved whole, one with CRs loses them by shifts.
+char* dropcr(char* in, char* end) {
+    char* out = in;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - in >= 8; in += 8) {
+            uint64_t w;
+            std::memcpy(&w, in, 8);
+            uint64_t m = crbytes(w);
+            int keep = 8;
+            while (m) {
+                // Byte k goes, the bytes above it move down one.
+                const int bit = __builtin_ctzll(m) - 7;
+                const uint64_t below = (uint64_t(1) << bit) - 1;
+                w = (w & below) | ((w >> 8) & ~below);
+                --keep;
+                m = crbytes(w);  // the zeros shifted in at the top are no CR
+            }
+            std::memcpy(out, &w, 8);  // out + 8 <= in + 8: only bytes already read are overwritten
+            out += keep;
+        }
+    }
+    for (; in < end; ++in)
+        if (*in != '\r') *out++ = *in;
+    return out;
+}
+
 // Applies the text-mode rules to n raw bytes in place; returns the new
 // length and marks the stream ended at a Ctrl-Z.
 std::size_t textmode(file* s, char* buf, std::size_t n) {
@@ -593,10 +630,7 @@ std::size_t textmode(file* s, char* buf, std::size_t n) {
     }
     char* cr = (char*)std::memchr(buf, '\r', n);
     if (!cr) return n;
-    char* out = cr;
-    for (char* in = cr; in < buf + n; ++in)
-        if (*in != '\r') *out++ = *in;
-    return (std::size_t)(out - buf);
+    return (std::size_t)(dropcr(cr, buf + n) - buf);
 }
 
 // Raw read of up to n bytes after the text-mode rules; 0 at the end.

@@ -123,7 +123,7 @@ int backplot_main(const runoptions& opt) {
     std::unique_ptr<program> p(new program);
     p->buffer[0] = 0;
     if (opt.geometry) p->rd.reset(new geom::geometryreading(opt.moves, opt.blocklimit));
-    else p->rd.reset(new letters::lettersreading);
+    else p->rd.reset(new letters::lettersreading(opt.threads, opt.window));
     int status = 0;
     try {
         if (opt.check) return geom::check(opt.name ? opt.name : "", opt.blocklimit);

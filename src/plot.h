@@ -12,7 +12,14 @@
 
 // The pixel position of a projected point: truncated toward zero, never
 // wrapped; it stays a double so far points reach the clipper as they are.
-inline bgi::coord pixel(float v) { return std::trunc((double)v); }
+// A float of 2^23 or more is whole already (as are infinities; NaN stays
+// NaN); below, the integer conversion truncates, and copysign keeps the -0
+// of a small negative value: the value std::trunc gives, without its call.
+inline bgi::coord pixel(float v) {
+    const double d = v;
+    if (!(std::fabs(d) < 0x1p23)) return d;
+    return std::copysign((double)(int32_t)d, d);
+}
 
 struct plotter {
     screengeom sg;

@@ -210,8 +210,10 @@ bool nextline(reader& r) {
     }
 }
 
-void endpass(const reader& r, const char* name, bool graphics) {
-    if (!dos::ferror(r.f)) return;
+void endpass(const reader& r, const char* name, bool graphics) { endpass(r.f, name, graphics); }
+
+void endpass(dos::file* f, const char* name, bool graphics) {
+    if (!f || !dos::ferror(f)) return;
     dos::printf("Can't read file %s\n", name);
     if (graphics) bgi::closegraph();
     dos::fcloseall();

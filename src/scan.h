@@ -68,6 +68,8 @@ void seek(reader& r, const spot& s);
 // it, so the program ends as after a failed open, with "Can't read file
 // NAME" and status 1; graphics: they are up and shut down (both passes).
 void endpass(const reader& r, const char* name, bool graphics);
+// The same for a pass that read f in windows (the passes over threads).
+void endpass(dos::file* f, const char* name, bool graphics);
 
 // Value of the number field of an X word (the X itself continues it):
 // blanks, one sign, digits with at most one point (a comma counts as a

@@ -116,6 +116,14 @@ void settrace(std::FILE* log);
 // Back to the state before any run (tests and fuzzing run many programs in one process).
 void reset();
 
+// The first call of every worker thread of a pass: blocks every signal,
+// so the devices' handlers run on the main thread and interrupt its reads
+// (workers; threads.cpp).
+void workerthread();
+// The CPUs this process may run on: its affinity mask, lowered to a cgroup
+// CPU quota when one is set; at least 1 (the executables' default --threads).
+int cpucount();
+
 // Thrown by dos::exit and caught by the executable's entry: the status.
 struct quit {
     int status;

@@ -38,11 +38,18 @@ extents hfxyz(const runfile& rf) {
     return extents{xmin, xmax, ymin, ymax, zmin, zmax5};
 }
 
+workers* lettersreading::pool() {
+    if (threads_ <= 1) return nullptr;
+    if (!pool_) pool_.reset(new workers(threads_ - 1));
+    return pool_.get();
+}
+
 void lettersreading::fit(plotter& pl, int16_t maxx, int16_t maxy) {
     fitview(pl.sg, pl.vs, maxx, maxy, ext_.xmin, ext_.xmax, ext_.ymin, ext_.ymax, ext_.zmin, ext_.zmax);
 }
 
 void lettersreading::plot(dos::file* ff, plotter& pl) {
+    if (pool()) return plotwindows(ff, pl);
     if (!rd_) rd_.reset(new scan::reader);
     scan::reader* r = rd_.get();
     scan::begin(*r, ff);

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "chunks.h"
 #include "reading.h"
 #include "run.h"
 #include "scan.h"
+#include "workers.h"
 
 namespace letters {
 
@@ -18,12 +20,27 @@ namespace letters {
 // start and returns the X, Y and Z range of its motion lines; on an open
 // failure writes "Can't open file %s" and ends the program with status 1.
 extents hfxyz(const runfile& rf);
+// The same pass over chunks on the threads of pool, windows of the given
+// size (0: the usual), bit for bit what hfxyz returns (measure, tests).
+extents hfxyz(const runfile& rf, workers& pool, std::size_t window = 0);
+
+// The window of the passes over threads: its text, and the records of its
+// lines (16 bytes each, one for every 8 bytes of text); two of each are in use.
+constexpr std::size_t windowsize = std::size_t(2) << 20;
+
+// One line of a plot pass as a chunk job leaves it for the main thread
+// (letterschunks.cpp).
+struct linerec;
 
 class lettersreading final : public reading {
 public:
+    // threads: 1 reads every pass line by line on the calling thread; more
+    // use that many threads in all. window: tests make it small (0: windowsize).
+    explicit lettersreading(int threads = 1, std::size_t window = 0);
+    ~lettersreading() override;
     void measure(const runfile& rf) override {
         name_ = rf.name;
-        ext_ = hfxyz(rf);
+        ext_ = pool() ? hfxyz(rf, *pool_, window_) : hfxyz(rf);
     }
     void fit(plotter& pl, int16_t maxx, int16_t maxy) override;
     void plot(dos::file* ff, plotter& pl) override;
@@ -31,6 +48,23 @@ public:
     const extents& measured() const { return ext_; }
 
 private:
+    // The threads of the run, started at the first pass that uses them; null with one thread.
+    workers* pool();
+    // The plot pass over windows: chunk jobs read the lines into records,
+    // this thread draws them in line order and polls after each.
+    void plotwindows(dos::file* ff, plotter& pl);
+    // Draws records [r, e) as the plot pass draws their lines; false after a key that ends the pass.
+    bool drawrecords(const linerec* r, const linerec* e, plotter& pl);
+    // Reads and draws the lines of text [b, e) as plot does: what a chunk
+    // job left over; false after a key that ends the pass.
+    bool drawlines(char* b, char* e, plotter& pl);
+
+    int threads_ = 1;
+    std::size_t window_ = 0;
+    std::unique_ptr<workers> pool_;
+    // The plot passes' windows: two text buffers and two record arrays, allocated at the first.
+    struct windows;
+    std::unique_ptr<windows> win_;
     extents ext_;
     const char* name_ = "";  // the file's name as typed, for a read error
     // The plot passes' reader: allocated once per run, emptied by every pass.

@@ -1,0 +1,57 @@
+// threads: what a worker thread and the thread count need from the system.
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "backends/backend.h"
+
+namespace bgi {
+
+void workerthread() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+namespace {
+
+// The CPUs a cgroup quota allows, rounded up; 0 when no quota is set.
+int quotacpus() {
+    long long quota = 0, period = 0;
+    // cgroup v2: "max 100000" or "200000 100000".
+    if (std::FILE* f = std::fopen("/sys/fs/cgroup/cpu.max", "r")) {
+        char first[32] = {};
+        const bool read = std::fscanf(f, "%31s %lld", first, &period) == 2;
+        std::fclose(f);
+        if (read && std::sscanf(first, "%lld", &quota) == 1 && quota > 0 && period > 0)
+            return (int)((quota + period - 1) / period);
+        if (read) return 0;
+    }
+    // cgroup v1.
+    std::FILE* q = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "r");
+    std::FILE* p = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_period_us", "r");
+    int n = 0;
+    if (q && p && std::fscanf(q, "%lld", &quota) == 1 && std::fscanf(p, "%lld", &period) == 1 && quota > 0 &&
+        period > 0)
+        n = (int)((quota + period - 1) / period);
+    if (q) std::fclose(q);
+    if (p) std::fclose(p);
+    return n;
+}
+
+}  // namespace
+
+int cpucount() {
+    int n = 1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+    const int quota = quotacpus();
+    if (quota > 0 && quota < n) n = quota;
+    return n < 1 ? 1 : n;
+}
+
+}  // namespace bgi

@@ -1,0 +1,68 @@
+// workers: the threads of a pass.
+
+#include "workers.h"
+
+#include <exception>
+
+#include "backends/backend.h"
+
+workers::workers(int n) {
+    threads_.reserve((std::size_t)n);
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+}
+
+workers::~workers() {
+    stop();
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+void workers::start(job fn, void* ctx, int count) {
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        fn_ = fn, ctx_ = ctx, count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        busy_ = (int)threads_.size();
+        ++generation_;
+    }
+    work_.notify_all();
+}
+
+void workers::wait() {
+    std::unique_lock<std::mutex> lk(m_);
+    done_.wait(lk, [this] { return busy_ == 0; });
+}
+
+void workers::loop() {
+    // Signals go to the main thread, whose reads they must interrupt and
+    // whose device acts on them.
+    bgi::workerthread();
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lk(m_);
+    for (;;) {
+        work_.wait(lk, [&] { return quit_ || generation_ != seen; });
+        if (quit_) return;
+        seen = generation_;
+        const job fn = fn_;
+        void* const ctx = ctx_;
+        const int count = count_;
+        lk.unlock();
+        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            if (stopping()) break;
+            fn(ctx, i);
+        }
+        lk.lock();
+        if (--busy_ == 0) done_.notify_all();
+    }
+}
+
+workerguard::~workerguard() {
+    if (!w) return;
+    if (std::uncaught_exceptions()) w->stop();
+    w->wait();
+    w->resume();
+}
