@@ -24,8 +24,8 @@
 namespace {
 
 const char usage[] =
-    "usage: backplot-render [--geometry [--moves OUT] [--block-limit N]] [--keys KEYS] [--png DIR]\n"
-    "                       [--trace FILE] [--size WxH] [--threads N] [--] FILE\n"
+    "usage: backplot-render [--geometry [--moves OUT] [--block-limit N] [--pick X,Y]] [--keys KEYS]\n"
+    "                       [--png DIR] [--trace FILE] [--size WxH] [--threads N] [--] FILE\n"
     "       backplot-render --geometry [--block-limit N] --check FILE\n"
     "       backplot-render --help | --version\n";
 
@@ -54,6 +54,9 @@ const char help[] =
     "  --moves OUT   geometry reading: write the whole tool path to OUT as a table\n"
     "  --block-limit N  geometry reading: a pass stops after N executed blocks\n"
     "                (default 10000000), with an error at the block it stopped at\n"
+    "  --pick X,Y    geometry reading: when the run ends, write to standard error\n"
+    "                `pick: FILE:LINE<TAB>block text` for the move of the last\n"
+    "                picture nearest pixel (X, Y) within 5 pixels, or `pick: none`\n"
     "  --check       geometry reading: read only, draw nothing; diagnostics on\n"
     "                standard error, a summary on standard output; status 0 no\n"
     "                error, 3 an error, 1 the file cannot be read\n"
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
     bool options = true;
     bool geometry = false, check = false;
     const char* moves = nullptr;
+    const char* pick = nullptr;
     long blocklimit = 10000000;
     const char* threads = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -121,7 +125,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size" &&
-                name != "--moves" && name != "--block-limit" &&
+                name != "--moves" && name != "--block-limit" && name != "--pick" &&
                 name != "--threads")
                 return usageerror("unknown option '" + a + "'");
             if (!inlinevalue) {
@@ -132,6 +136,13 @@ int main(int argc, char** argv) {
             else if (name == "--png") pngdir = value;
             else if (name == "--trace") tracepath = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (name == "--moves") moves = argv[i] + (inlinevalue ? name.size() + 1 : 0);
+            else if (name == "--pick") {
+                int px = 0, py = 0;
+                char extra = 0;
+                if (std::sscanf(value.c_str(), "%d,%d%c", &px, &py, &extra) != 2)
+                    return usageerror("bad pixel '" + value + "' (X,Y)");
+                pick = argv[i] + (inlinevalue ? name.size() + 1 : 0);
+            }
             else if (name == "--block-limit") {
                 char* end = nullptr;
                 errno = 0;
@@ -151,6 +162,7 @@ int main(int argc, char** argv) {
     if (moves && !geometry) return usageerror("--moves needs --geometry");
     if (moves && !*moves) return usageerror("--moves needs a file name");
     if (check && !geometry) return usageerror("--check needs --geometry");
+    if (pick && !geometry) return usageerror("--pick needs --geometry");
     if (blocklimit != 10000000 && !geometry) return usageerror("--block-limit needs --geometry");
     runoptions opt;
     const char* badthreads = "";
@@ -161,6 +173,7 @@ int main(int argc, char** argv) {
     opt.geometry = geometry;
     opt.check = check;
     opt.blocklimit = blocklimit;
+    opt.pick = check ? nullptr : pick;
     if (check) return app::finishstdout("backplot-render", backplot_main(opt));
     std::vector<bgi::keytoken> script;
     std::string err;

@@ -132,6 +132,7 @@ int backplot_main(const runoptions& opt) {
     } catch (const bgi::quit& q) {
         status = q.status;
     }
+    if (opt.pick) p->rd->pick(p->pl, opt.pick);
     p->rd->finish();
     return status;
 }

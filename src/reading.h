@@ -42,6 +42,9 @@ public:
     virtual void strip(const plotter& pl, bgi::stripinfo& s);
     // Added to the title line after the view's name: "" or e.g. ", 3 warnings".
     virtual const char* titlenote() { return ""; }
+    // The runner's --pick "X,Y" on the way out, before finish: names the move
+    // of the last picture at that pixel on standard error (entry routine).
+    virtual void pick(const plotter& pl, const char* at) { (void)pl, (void)at; }
     // Called on the way out, after the graphics closed (the diagnostics list).
     virtual void finish() {}
 };

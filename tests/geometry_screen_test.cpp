@@ -23,11 +23,14 @@ struct screenrun {
     std::vector<std::string> log;
     std::vector<uint8_t> last;  // the screen at the last wait
     std::string err;
+    std::string strip;
 };
 
 class lastframe : public bgi::memoryscreen {
 public:
     using bgi::memoryscreen::memoryscreen;
+    void stripped() override { strip = bgi::strip().state; }
+    std::string strip;  // the strip's state line as the last End prompt showed it
     void pump(bgi::keyqueue& q, bool wait, const bgi::framebuffer& fb) override {
         if (wait) last.assign(fb.px, fb.px + (std::size_t)fb.w * fb.h);
         bgi::memoryscreen::pump(q, wait, fb);
@@ -73,6 +76,7 @@ protected:
         }
         std::fclose(log);
         r.last = screen.last;
+        r.strip = screen.strip;
         bgi::reset();
         return r;
     }
@@ -149,6 +153,40 @@ TEST_F(GeometryScreen, RapidsAndFeedsHaveTheirColoursAndThePathStartsAtItsFirstP
     const std::vector<std::string> want = {"setcolor 10", "moveto", "setcolor 12", "lineto", "setcolor 12",
                                            "lineto", "setcolor 10", "lineto"};
     EXPECT_EQ(draw, want);
+}
+
+// The strip after the geometry reading's own keys, on a square of side 100
+// in TOP on 640 x 480: scale 0.9 * 239 / 50 = 4.302 pixels a unit about
+// pixel (319, 239); X 0 at column 103, X 100 at 534, Y 0 at row 454, Y 100
+// at 23. A measuring point is the model point of its pixel's centre: the
+// two corners' pixels lie 431 apart each way, 431 / 4.302 = 100.186 units,
+// 141.684 along the diagonal; Y grows upward.
+TEST_F(GeometryScreen, TheStripNamesWhatThePointerPicksAndMeasures) {
+    const std::string square =
+        "BEGIN PGM SQ MM\nTOOL CALL 3 Z\nL X+0 Y+0 Z+0 FMAX\nL X+100 F100\nTOOL CALL 7 Z\nL Y+100\nL X+0\n"
+        "END PGM SQ MM\n";
+    struct stripcase {
+        const char* keys;
+        const char* tail;  // what follows the view and zoom
+    } cases[] = {
+        // The zoom is against the ISO fit, which TOP's own fit exceeds.
+        {"t <click:320,450>", "  %s:4 L X+100 F100"},
+        {"t <click:320,300>", "  no move within 5 pixels"},
+        {"t m <click:103,454> <click:534,23>", "  distance 141.684 mm  dX 100.186  dY 100.186"},
+        // ESC cancels the measurement, not the program: the script's own end
+        // (an ESC) cancels the one under way, then ends the program.
+        {"t m <click:103,454>", ""},
+        {"t m <click:103,454> <esc>", ""},
+        {"t . ,", "  block 7/8  %s:7 L X+0"},  // 8 blocks; the first . is END
+        {"t c", "  T3 light cyan  T7 light red"},
+        {"t r b", "  rapids hidden  blank hidden"},
+    };
+    for (const stripcase& c : cases) {
+        const screenrun r = run(square, c.keys, 640, 480);
+        char want[400];
+        std::snprintf(want, sizeof want, c.tail, file.c_str());
+        EXPECT_EQ(r.strip, std::string("TOP  zoom 1.20") + want) << c.keys;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "display.h"
@@ -13,6 +15,8 @@
 #include "readings/geometry/flow.h"
 #include "readings/geometry/machine.h"
 #include "readings/geometry/moves.h"
+#include "readings/geometry/pick.h"
+#include "readings/geometry/show.h"
 #include "scan.h"
 
 namespace geom {
@@ -145,31 +149,30 @@ private:
 };
 
 // The plot pass: each move projected and drawn, arcs as chords within half
-// a pixel of the arc at the current scale, at most 1,000 per turn.
+// a pixel of the arc at the current scale (arcchords), with what the show
+// options ask: rapids or the blank hidden, colour by tool, the picked move
+// and the block stepped to in white, the picture ending with that block.
 class plotsink final : public movesink {
 public:
-    explicit plotsink(plotter& pl) : pl_(pl) {}
+    plotsink(plotter& pl, const showopts& so, const machine& mach) : pl_(pl), so_(so), mach_(mach) {}
     void onmove(const move& m) override {
+        const long k = moves_++;
+        if (m.kind == mkind::rapid && !so_.rapids) {
+            pen_ = false;
+            return;
+        }
         if (!pen_ || m.from[0] != last_[0] || m.from[1] != last_[1] || m.from[2] != last_[2]) {
             pl_.at((float)m.from[0], (float)m.from[1], (float)m.from[2]);
             bgi::moveto(pixel(pl_.dh), pixel(pl_.dv));
             pen_ = true;
         }
-        bgi::setcolor(m.kind == mkind::rapid ? bgi::LIGHTRED : m.kind == mkind::arc ? bgi::LIGHTCYAN
-                                                                                      : bgi::LIGHTGREEN);
+        int colour = m.kind == mkind::rapid ? bgi::LIGHTRED : m.kind == mkind::arc ? bgi::LIGHTCYAN : bgi::LIGHTGREEN;
+        if (so_.bytool && m.kind != mkind::rapid) colour = toolcolour(mach_.toolcalls());
+        if (k == so_.picked || blocks_ == so_.upto) colour = bgi::WHITE;
+        bgi::setcolor(colour);
         if (m.kind == mkind::arc) {
-            const double scale = std::fmax(std::fabs((double)pl_.vs.scf), std::fabs((double)pl_.vs.scfzz));
-            const double rpx = std::fmax(m.r0, m.r1) * scale;
-            const double turn = std::fabs(m.sweep) / 360.0;
-            double n = 1000.0 * turn;
-            if (rpx > 0.5) {
-                const double step = 2 * std::acos(1 - 0.5 / rpx);  // radians per chord within half a pixel
-                n = std::fmin(n, std::ceil(std::fabs(m.sweep) * (M_PI / 180.0) / step));
-            } else {
-                n = 1;
-            }
-            // Bounded whatever the numbers: 1,000 chords a turn of at most 15 turns.
-            const long segs = !(n >= 1) ? 1 : n > 15000 ? 15000 : (long)std::ceil(n);
+            const long segs =
+                arcchords(m, std::fmax(std::fabs((double)pl_.vs.scf), std::fabs((double)pl_.vs.scfzz)));
             double p[3];
             for (long i = 1; i <= segs; ++i) {
                 pointat(m, (double)i / segs, p);
@@ -183,6 +186,8 @@ public:
         last_[0] = m.to[0], last_[1] = m.to[1], last_[2] = m.to[2];
     }
     void onbox(const double lo[3], const double hi[3]) override {
+        pen_ = false;  // the next move starts from its own point
+        if (!so_.box) return;
         bgi::setcolor(bgi::DARKGRAY);
         auto corner = [&](int k, float& x, float& y, float& z) {
             x = (float)((k & 1) ? hi[0] : lo[0]);
@@ -200,7 +205,6 @@ public:
                 pl_.at(x, y, z);
                 pl_.stroke();
             }
-        pen_ = false;  // the next move starts from its own point
     }
     // A cycle not drawn as moves: a small cross at its call.
     void onmark(const double p[3], long line) override {
@@ -216,13 +220,43 @@ public:
     }
     bool onblock(long line) override {
         pl_.line = lineof(line);
+        const int t = mach_.toolcalls();
+        if (t > ntools && t <= maxtools) tools[t - 1] = mach_.toolnum(), ntools = t;
+        if (blocks_++ == so_.upto) {
+            stepline = line;
+            return false;  // the picture ends with the block stepped to
+        }
         return pl_.poll();
     }
+    long stepline = -1;  // the lineref of the block stepped to, once it ran
+    // The tool numbers of the first TOOL CALLs (the strip names no more).
+    static constexpr int maxtools = 8;
+    double tools[maxtools] = {};
+    int ntools = 0;
 
 private:
     plotter& pl_;
+    const showopts& so_;
+    const machine& mach_;
     bool pen_ = false;
     double last_[3] = {0, 0, 0};
+    long moves_ = 0, blocks_ = 0;
+};
+
+// Finds the first execution of a file line (n, digits, Enter): its block's ordinal.
+class findsink final : public movesink {
+public:
+    explicit findsink(long line) : line_(line) {}
+    void onmove(const move& m) override { (void)m; }
+    bool onblock(long line) override {
+        if (line == line_) return false;
+        ++found;
+        return true;
+    }
+    long found = 0;  // the ordinal; the pass ran whole when not found
+
+private:
+    long line_;
 };
 
 // --check: counts and sums.
@@ -295,8 +329,7 @@ geometryreading::geometryreading(std::FILE* moves, long limit)
 geometryreading::~geometryreading() = default;
 
 bool geometryreading::pass(dos::file* ff, movesink& s) {
-    long blocks = 0;
-    return runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, s, blocks, limit_);
+    return runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, s, ran_, limit_);
 }
 
 void geometryreading::measure(const runfile& rf) {
@@ -312,6 +345,7 @@ void geometryreading::measure(const runfile& rf) {
     ahead_->forget();
     diag_->on = true;
     pass(ff, es);
+    total_ = ran_;
     diag_->on = false;
     scan::endpass(*rd_, rf.name, false);
     dos::fclose(ff);
@@ -349,6 +383,7 @@ void geometryreading::fitplane(plotter& pl, int view) {
 }
 
 void geometryreading::command(plotter& pl, int (*getkey)()) {
+    if (ownkey(pl)) return;
     viewcmd(pl.keypress, pl.vs, getkey);
     switch (pl.keypress) {
     case 't':
@@ -372,7 +407,150 @@ void geometryreading::refit(plotter& pl) {
 
 void geometryreading::gesture(plotter& pl, const bgi::gesture& g) {
     if (g.k == bgi::gesture::resize) refit(pl);
+    else if (g.k == bgi::gesture::click) click(pl, g.x, g.y);
     else applygesture(pl, g);
+}
+
+bool geometryreading::ownkey(plotter& pl) {
+    const int16_t k = pl.keypress;
+    if (mode_ == mode::number) {
+        const std::size_t n = std::strlen(num_);
+        if (k >= '0' && k <= '9') {
+            if (n + 1 < sizeof num_) num_[n] = (char)k, num_[n + 1] = 0;
+            return true;
+        }
+        mode_ = mode::none;
+        if (k == key::esc) {
+            pl.keypress = 'n';  // ESC leaves the line typed, not the program
+            return true;
+        }
+        if (k == key::enter) {
+            const long want = lineref(0, std::atol(num_));
+            findsink fs(want);
+            dos::file* ff = dos::fopen(name_, "r");
+            if (ff) {
+                const bool whole = pass(ff, fs);
+                dos::fclose(ff);
+                // A line that never runs: the whole path, the strip saying so.
+                if (!whole) show_.upto = fs.found;
+                else show_.upto = -2, stepline_ = want;
+            }
+            return true;
+        }
+    }
+    if ((mode_ == mode::measure1 || mode_ == mode::measure2) && k == key::esc) {
+        mode_ = mode::none, measured_ = false;
+        pl.keypress = 'm';
+        return true;
+    }
+    switch (k) {
+    case '.':
+    case ',':
+        if (total_ <= 0) return true;
+        if (show_.upto < 0) show_.upto = total_ - 1;
+        else if (k == '.') show_.upto = show_.upto + 1 < total_ ? show_.upto + 1 : total_ - 1;
+        else show_.upto = show_.upto > 0 ? show_.upto - 1 : 0;
+        return true;
+    case 'n': mode_ = mode::number, num_[0] = 0; return true;
+    case 'a': show_.upto = -1; return true;
+    case 'r': show_.rapids = !show_.rapids; return true;
+    case 'b': show_.box = !show_.box; return true;
+    case 'c': show_.bytool = !show_.bytool; return true;
+    case 'e': refit(pl); return true;
+    case 'm':
+        mode_ = pl.vs.planview ? mode::measure1 : mode::none;
+        measured_ = false;
+        return true;
+    default: return false;
+    }
+}
+
+void geometryreading::click(plotter& pl, int x, int y) {
+    if (mode_ == mode::measure1 || mode_ == mode::measure2) {
+        double o[2], m[2][2];
+        int a = 0, b = 1;
+        if (!screentomodel(pl.sg, pl.vs, a, b, o, m)) return;
+        const int i = mode_ == mode::measure1 ? 0 : 1;
+        mpt_[i][0] = o[0] + m[0][0] * x + m[0][1] * y;
+        mpt_[i][1] = o[1] + m[1][0] * x + m[1][1] * y;
+        maxes_[0] = a, maxes_[1] = b;
+        if (i == 0) mode_ = mode::measure2;
+        else mode_ = mode::none, measured_ = true;
+        return;
+    }
+    show_.picked = pickat(pl, x, y, pickline_);
+    pickedone_ = show_.picked < 0;
+}
+
+long geometryreading::pickat(const plotter& pl, int x, int y, long& line) {
+    dos::file* ff = dos::fopen(name_, "r");
+    if (!ff) return -1;
+    picksink ps(pl, show_, x, y);
+    pass(ff, ps);
+    dos::fclose(ff);
+    line = ps.bestline;
+    return ps.best;
+}
+
+void geometryreading::blocktext(long ref, char* out, std::size_t cap) const {
+    const int f = fileof(ref);
+    const int n = std::snprintf(out, cap, "%s:%ld\t", f ? diag_->base(f) : name_, lineof(ref));
+    if (n < 0 || (std::size_t)n >= cap) return;
+    if (!linetext(f ? diag_->path(f) : name_, lineof(ref), out + n, cap - (std::size_t)n)) out[n - 1] = 0;
+}
+
+void geometryreading::pick(const plotter& pl, const char* at) {
+    int x = 0, y = 0;
+    char end = 0;
+    long line = 0;
+    const long k = std::sscanf(at, "%d,%d%c", &x, &y, &end) == 2 ? pickat(pl, x, y, line) : -1;
+    char text[600];
+    if (k >= 0) blocktext(line, text, sizeof text);
+    std::fprintf(stderr, "pick: %s\n", k >= 0 ? text : "none");
+    std::fflush(stderr);
+}
+
+void geometryreading::strip(const plotter& pl, bgi::stripinfo& s) {
+    std::snprintf(s.keys, sizeof s.keys, "%s",
+                  "i t f s view +- zoom 7 9 turn  . , step  n line  a all  click pick  m measure  "
+                  "r rapids  b blank  c tools  e extents  ESC quit");
+    viewstrip(pl, s);
+    // What the reading adds after the view and the zoom, as much as the line holds.
+    char* p = s.state + std::strlen(s.state);
+    const char* end = s.state + sizeof s.state;
+    auto add = [&](const char* fmt, auto... v) {
+        if (p >= end - 1) return;
+        const int n = std::snprintf(p, (std::size_t)(end - p), fmt, v...);
+        p = n < 0 ? p : p + n < end ? p + n : (char*)end - 1;
+    };
+    char text[200];
+    auto tabless = [](char* t) {
+        if (char* q = std::strchr(t, '\t')) *q = ' ';
+    };
+    if (mode_ == mode::number) add("  line: %s_", num_);
+    else if (mode_ == mode::measure1) add("  measure: click the first point (ESC cancels)");
+    else if (mode_ == mode::measure2) add("  measure: click the second point (ESC cancels)");
+    else if (measured_) {
+        const double da = mpt_[1][0] - mpt_[0][0], db = mpt_[1][1] - mpt_[0][1];
+        add("  distance %.3f %s  d%c %.3f  d%c %.3f", std::hypot(da, db), mach_->inch() ? "in" : "mm",
+            "XYZ"[maxes_[0]], da, "XYZ"[maxes_[1]], db);
+    } else if (show_.upto == -2) {
+        add("  line %ld does not run", lineof(stepline_));
+    } else if (show_.upto >= 0 && stepline_ >= 0) {
+        blocktext(stepline_, text, sizeof text);
+        tabless(text);
+        add("  block %ld/%ld  %s", show_.upto + 1, total_, text);
+    } else if (show_.picked >= 0) {
+        blocktext(pickline_, text, sizeof text);
+        tabless(text);
+        add("  %s", text);
+    } else if (pickedone_) {
+        add("  no move within 5 pixels");
+    }
+    if (show_.bytool)
+        for (int t = 0; t < ntools_; ++t) add("  T%g %s", tools_[t], colourname(toolcolour(t + 1)));
+    if (!show_.rapids) add("  rapids hidden");
+    if (!show_.box) add("  blank hidden");
 }
 
 void geometryreading::changed(const runfile& rf, plotter& pl) {
@@ -383,6 +561,10 @@ void geometryreading::changed(const runfile& rf, plotter& pl) {
     ahead_->forget();
     pass(ff, es);
     dos::fclose(ff);
+    // Another program: its blocks and moves are counted anew.
+    total_ = ran_;
+    if (show_.upto >= total_) show_.upto = total_ - 1;
+    show_.picked = -1, pickline_ = -1;
     bool same = true;
     for (int a = 0; a < 3; ++a)
         same = same && b.set[a] == fitb_.set[a] && b.lo[a] == fitb_.lo[a] && b.hi[a] == fitb_.hi[a];
@@ -394,8 +576,11 @@ void geometryreading::changed(const runfile& rf, plotter& pl) {
 }
 
 void geometryreading::plot(dos::file* ff, plotter& pl) {
-    plotsink ps(pl);
+    plotsink ps(pl, show_, *mach_);
     const bool whole = pass(ff, ps);
+    if (show_.upto >= 0) stepline_ = ps.stepline;
+    for (int t = 0; t < ps.ntools; ++t) tools_[t] = ps.tools[t];
+    ntools_ = ps.ntools;
     pl.line = -1;
     if (whole) scan::endpass(*rd_, name_, true);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "reading.h"
+#include "readings/geometry/show.h"
 #include "run.h"
 
 namespace scan {
@@ -54,8 +55,20 @@ public:
     void gesture(plotter& pl, const bgi::gesture& g) override;
     void changed(const runfile& rf, plotter& pl) override;
     void finish() override;
+    void pick(const plotter& pl, const char* at) override;
+    void strip(const plotter& pl, bgi::stripinfo& s) override;
 
 private:
+    // The reading's own keys at the End prompt (stepping, line, show and
+    // hide, measure, extents); false for a key that is a view command.
+    bool ownkey(plotter& pl);
+    // A click at the End prompt: a measuring point, or the move under it picked.
+    void click(plotter& pl, int x, int y);
+    // The move of the picture pl shows nearest pixel (x, y): its ordinal, -1
+    // for none within reach; line gets its lineref (click, --pick).
+    long pickat(const plotter& pl, int x, int y, long& line);
+    // "FILE:LINE", a tab and the block's text for a lineref (the strip, --pick).
+    void blocktext(long ref, char* out, std::size_t cap) const;
     // One pass over the open file into sink s; false when the sink stopped it.
     bool pass(dos::file* ff, movesink& s);
     void fitplane(plotter& pl, int view);
@@ -74,6 +87,19 @@ private:
     bounds fitb_;  // moves and the blank
     char note_[64] = "";
     int16_t view_ = 'i';  // the view key last pressed: a refit keeps the view
+    showopts show_;
+    long total_ = 0;       // the blocks a whole pass runs: where stepping starts
+    long ran_ = 0;         // the blocks the last pass ran
+    long stepline_ = -1;   // the lineref of the block stepped to
+    long pickline_ = -1;   // the lineref of the picked move
+    bool pickedone_ = false;  // a click picked nothing
+    enum class mode : uint8_t { none, number, measure1, measure2 } mode_ = mode::none;
+    char num_[10] = "";       // the line typed after n; a longer number is cut
+    double mpt_[2][2] = {};   // the measuring points on the view's plane
+    int maxes_[2] = {0, 1};
+    bool measured_ = false;
+    double tools_[8] = {};
+    int ntools_ = 0;
 };
 
 // --check: reads the named file without graphics; the diagnostics to

@@ -384,6 +384,7 @@ void parse(const char* p, const char* e, block& b) {
                 break;
             case nm::INCH: b.inch = true; break;
             case nm::FORM:
+            case nm::CALL:  // TOOL CALL 5: the number follows the second word as BLK FORM's does
                 if (has) b.hasnum = true, b.num = v, firstnumber = false;
                 break;
             case nm::Q:

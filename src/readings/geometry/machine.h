@@ -37,6 +37,9 @@ public:
     bool ended() const { return ended_; }
     // The program is in inches (BEGIN PGM ... INCH).
     bool inch() const { return inch_; }
+    // The TOOL CALLs run so far in this pass and the last one's tool number (colour by tool).
+    int toolcalls() const { return toolcalls_; }
+    double toolnum() const { return toolnum_; }
     // Hands over what is held back: a cycle's moves and a new frame come after it (flow, cycles).
     void flush(movesink& s);
     // The last programmed position in the program's coordinates (flow, cycles).
@@ -115,6 +118,8 @@ private:
     bool qblock_ = false;        // the block running has a Q word
     pendingappr appr_;
     bool ended_ = false, inch_ = false, rotarytold_ = false;
+    int toolcalls_ = 0;
+    double toolnum_ = 0;
     bool hasblk_ = false;
     double blk_[3] = {0, 0, 0};
 };

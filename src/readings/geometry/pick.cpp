@@ -1,0 +1,46 @@
+// pick: the nearest move to a pixel, found by projecting a pass again.
+
+#include "readings/geometry/pick.h"
+
+#include <cmath>
+
+namespace geom {
+
+double segdistance(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / l2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+void picksink::project(const double p[3], double& h, double& v) const {
+    float dh = 0, dv = 0;
+    projpoint((float)p[0], (float)p[1], (float)p[2], pl_.sg, pl_.vs, dh, dv);
+    h = pixel(dh), v = pixel(dv);
+}
+
+void picksink::onmove(const move& m) {
+    const long k = moves_++;
+    if (m.kind == mkind::rapid && !so_.rapids) return;
+    double ah, av, bh, bv;
+    project(m.from, ah, av);
+    double d = 1e300;
+    if (m.kind == mkind::arc) {
+        const double scale = std::fmax(std::fabs((double)pl_.vs.scf), std::fabs((double)pl_.vs.scfzz));
+        const long segs = arcchords(m, scale);
+        double p[3];
+        for (long i = 1; i <= segs; ++i) {
+            pointat(m, (double)i / segs, p);
+            project(p, bh, bv);
+            d = std::fmin(d, segdistance(px_, py_, ah, av, bh, bv));
+            ah = bh, av = bv;
+        }
+    } else {
+        project(m.to, bh, bv);
+        d = segdistance(px_, py_, ah, av, bh, bv);
+    }
+    // Ties go to the later move: it is the one drawn on top.
+    if (d <= bestd) bestd = d, best = k, bestline = m.line;
+}
+
+}  // namespace geom

@@ -1,0 +1,36 @@
+// pick: the move under the pointer. A pass runs again into a sink that
+// projects each move as the plot pass draws it and keeps only the nearest
+// within reach, so memory stays flat whatever the program's length.
+#pragma once
+
+#include "plot.h"
+#include "readings/geometry/moves.h"
+#include "readings/geometry/show.h"
+
+namespace geom {
+
+class picksink final : public movesink {
+public:
+    static constexpr double reach = 5.0;  // pixels from the pointer
+    // The pixel (px, py) on the picture pl shows with the options of so:
+    // hidden rapids are not picked, a stepped picture ends where it ends.
+    picksink(const plotter& pl, const showopts& so, int px, int py) : pl_(pl), so_(so), px_(px), py_(py) {}
+    void onmove(const move& m) override;
+    bool onblock(long line) override { return (void)line, so_.upto < 0 || ++blocks_ <= so_.upto; }
+    long best = -1;     // the nearest move's ordinal in the pass; -1: none within reach
+    long bestline = 0;  // its lineref
+    double bestd = reach;
+
+private:
+    // The pixel of a model point, truncated as the plot pass draws it.
+    void project(const double p[3], double& h, double& v) const;
+    const plotter& pl_;
+    const showopts& so_;
+    int px_, py_;
+    long moves_ = 0, blocks_ = 0;
+};
+
+// The distance from (px, py) to the segment (ax, ay)-(bx, by) (pick, tests).
+double segdistance(double px, double py, double ax, double ay, double bx, double by);
+
+}  // namespace geom
