@@ -10,4 +10,6 @@ namespace bgi {
 backend* makewindow(std::string& why);
 // The terminal on the standard output, or null with why when it is no terminal.
 backend* maketerminal(std::string& why);
+// The canvas of a browser page (the WebAssembly build only).
+backend* makecanvas();
 }  // namespace bgi

@@ -60,8 +60,6 @@ void direction(const move& m, bool atend, double d[3]) {
     d[axis2(m.pl)] = std::cos(a) * s;
 }
 
-inline bool same(const double a[3], const double b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
-
 }  // namespace
 
 double length(const move& m) {
