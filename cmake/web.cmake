@@ -27,9 +27,11 @@ target_link_options(backplot-web PRIVATE
   "-sEXPORTED_FUNCTIONS=[\"_bp_run\",\"_bp_check\",\"_bp_flushmoves\",\"_bp_screen\",\"_bp_screenw\",\"_bp_screenh\"]"
   "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"FS\",\"UTF8ToString\"]")
 
+set(backplot_page "")
 foreach(f index.html page.js)
-  add_custom_command(TARGET backplot-web POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/web/${f}
-            ${CMAKE_CURRENT_BINARY_DIR}/${f}
-    VERBATIM)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/${f} ${CMAKE_CURRENT_BINARY_DIR}/${f}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/${f} VERBATIM)
+  list(APPEND backplot_page ${CMAKE_CURRENT_BINARY_DIR}/${f})
 endforeach()
+add_custom_target(page ALL DEPENDS ${backplot_page})

@@ -40,6 +40,8 @@
     summary: '',
     diags: [],          // { line, kind, text } or { text } for the count of the rest
     moves: false,       // the run writes the tool path table
+    started: 0,         // when the run began (performance.now)
+    firstwait: 0,       // ms from there to its first wait: the first drawing done
   };
 
   function wake() { const w = waker; waker = null; if (w) w(); }
@@ -82,7 +84,7 @@
     console(ptr, n) { out(latin1.decode(Module.HEAPU8.subarray(ptr, ptr + n))); },
     waiting(on) {
       state.waiting = !!on;
-      if (on) ++state.waits;
+      if (on && ++state.waits === 1) state.firstwait = performance.now() - state.started;
       showstatus();
     },
     yield(w) { yielder = w; chan.port2.postMessage(0); },
@@ -242,7 +244,8 @@
   }
   async function runonce() {
     const name = state.file.name;
-    Object.assign(state, { running: true, waits: 0, console: '', stderr: '', summary: '', diags: [], moves: false });
+    Object.assign(state, { running: true, waits: 0, console: '', stderr: '', summary: '', diags: [], moves: false,
+                           started: performance.now(), firstwait: 0 });
     $('console').textContent = '';
     ++state.runs;
     showstatus();
@@ -328,7 +331,7 @@
   // ---- for the browser test: the program's own framebuffer, not the scaled canvas ----
   window.backplotTest = {
     state: () => ({ running: state.running, phase: state.phase, waiting: state.waiting, waits: state.waits,
-                    runs: state.runs, status: state.status, heap: Module.HEAPU8 ? Module.HEAPU8.length : 0 }),
+                    runs: state.runs, status: state.status, firstwait: state.firstwait, heap: Module.HEAPU8 ? Module.HEAPU8.length : 0 }),
     screen() {
       const fb = framebuffer();
       let bin = '';
