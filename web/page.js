@@ -168,7 +168,8 @@
   function drawsource() {
     if (!src.bytes) return;
     const first = Math.max(0, Math.floor(pane.scrollTop * src.ratio / src.lh));
-    const count = Math.ceil(pane.clientHeight / src.lh) + 2;
+    // Never more lines than a screen holds, whatever the layout makes of the pane.
+    const count = Math.ceil(Math.min(pane.clientHeight, screen.height || 2000, 4000) / src.lh) + 2;
     let html = '';
     for (let i = first; i < Math.min(src.n, first + count); ++i) {
       let t = latin1.decode(src.bytes.subarray(src.starts[i], src.starts[i + 1])).replace(/[\r\n]+$/, '');
