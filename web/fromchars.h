@@ -28,9 +28,10 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
     const double v = std::strtod(buf, &end);
     bool nonzero = false;
     for (const char* p = buf; p < end; ++p) nonzero |= *p >= '1' && *p <= '9';
-    const from_chars_result r{first + (end - buf), end == buf                        ? errc::invalid_argument
-                                                   : std::isinf(v) || (v == 0 && nonzero) ? errc::result_out_of_range
-                                                                                        : errc{}};
+    const from_chars_result r{first + (end - buf), end == buf ? errc::invalid_argument
+                                                   : std::isinf(v) || (v == 0 && nonzero)
+                                                       ? errc::result_out_of_range
+                                                       : errc{}};
     if (buf != small) std::free(buf);
     if (r.ec == errc{}) value = v;
     return r;
