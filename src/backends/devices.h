@@ -11,4 +11,6 @@ backend* makewindow(std::string& why);
 // The terminal on the standard output, or null with why when it is no
 // terminal; mouse: the terminal reports the mouse while the picture is up.
 backend* maketerminal(std::string& why, bool mouse);
+// The canvas of a browser page (the WebAssembly build only).
+backend* makecanvas();
 }  // namespace bgi

@@ -1,0 +1,37 @@
+# The page: the program compiled to WebAssembly (backplot.js, backplot.wasm)
+# beside index.html and its script, all in the build folder, ready for any
+# static file server. Included by CMakeLists.txt under emcmake only.
+
+# dos::exit unwinds to the entry as a C++ exception: the web build needs them.
+target_compile_options(backplot_core PRIVATE -fexceptions)
+# The floating-point from_chars the core reads numbers with (web/fromchars.h).
+target_compile_options(backplot_core PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/web/fromchars.h)
+
+add_executable(backplot-web app/web.cpp src/backends/canvas.cpp)
+target_compile_options(backplot-web PRIVATE -fexceptions)
+target_link_libraries(backplot-web PRIVATE backplot_core)
+set_target_properties(backplot-web PROPERTIES OUTPUT_NAME backplot SUFFIX ".js")
+# ASYNCIFY_IMPORTS: the two page functions that suspend the program (canvas.cpp).
+target_link_options(backplot-web PRIVATE
+  -fexceptions
+  -sASYNCIFY=1
+  "-sASYNCIFY_IMPORTS=[\"bp_js_yield\",\"bp_js_wait\"]"
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=16777216
+  -sENVIRONMENT=web
+  --no-entry
+  -sINVOKE_RUN=0
+  -sEXIT_RUNTIME=0
+  -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_FUNCTIONS=[\"_bp_run\",\"_bp_check\",\"_bp_flushmoves\",\"_bp_screen\",\"_bp_screenw\",\"_bp_screenh\"]"
+  "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"FS\",\"UTF8ToString\"]")
+
+set(backplot_page "")
+foreach(f index.html page.js)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/${f} ${CMAKE_CURRENT_BINARY_DIR}/${f}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/${f} VERBATIM)
+  list(APPEND backplot_page ${CMAKE_CURRENT_BINARY_DIR}/${f})
+endforeach()
+add_custom_target(page ALL DEPENDS ${backplot_page})

@@ -1,0 +1,104 @@
+// canvas: the screen in a browser page (WebAssembly). The page's script
+// (web/page.js) owns the canvas, the keys and the files; this device hands
+// it the framebuffer and takes its key codes. The browser runs one thing at
+// a time, so the program gives it the turn (Asyncify unwinds and rewinds
+// the stack) at every wait for a key and every frame of a pass.
+
+#include <emscripten.h>
+
+#include "devices.h"
+#include "display.h"
+
+// The page's side, as functions of its `Module.page` object.
+// clang-format off
+EM_JS(void, bp_js_open, (int w, int h), { Module.page.open(w, h); });
+EM_JS(void, bp_js_present, (const uint8_t* px, int w, int h), { Module.page.present(px, w, h); });
+EM_JS(int, bp_js_key, (), { return Module.page.key(); });
+EM_JS(int, bp_js_stopped, (), { return Module.page.stopped() ? 1 : 0; });
+EM_JS(void, bp_js_console, (const char* s, int n), { Module.page.console(s, n); });
+EM_JS(void, bp_js_waiting, (int on), { Module.page.waiting(on); });
+// Gives the browser one turn of its event loop (input, painting) and comes
+// back at once after it: a message, never a timer, which the browser would
+// hold back to 4 ms after a few in a row.
+EM_JS(void, bp_js_yield, (), {
+    Asyncify.handleSleep(function(wake) { Module.page.yield(wake); });
+});
+// Sleeps until the page has a key for the program or wants the run to end.
+EM_JS(void, bp_js_wait, (), {
+    Asyncify.handleSleep(function(wake) { Module.page.wait(wake); });
+});
+// clang-format on
+
+namespace bgi {
+
+namespace {
+
+// Lines of a pass between two looks at the clock; 256 lines take far less
+// than a frame.
+constexpr unsigned pollstride = 256;
+// The browser gets its turn this often during a pass (ms): the page stays
+// live and the drawing shows as it grows.
+constexpr double framegap = 16;
+
+class canvasscreen final : public backend {
+public:
+    int open(int& w, int& h, const char*& msg) override {
+        (void)msg;
+        bp_js_open(w, h);
+        last_ = emscripten_get_now();
+        return 0;
+    }
+    void close() override {}
+
+    void pump(keyqueue& q, bool wait, const framebuffer& fb) override {
+        if (!wait) {
+            if (++polls_ % pollstride == 0) frame(q, fb);
+            return;
+        }
+        bp_js_present(fb.px, fb.w, fb.h);
+        bp_js_waiting(1);
+        for (;;) {
+            take(q);
+            if (!q.empty()) break;
+            if (bp_js_stopped()) {
+                bp_js_waiting(0);
+                dos::exit(0);
+            }
+            bp_js_wait();
+        }
+        bp_js_waiting(0);
+        last_ = emscripten_get_now();
+    }
+
+    void reading(keyqueue& q, const framebuffer& fb) override { frame(q, fb); }
+
+    void console(const char* s, std::size_t n) override { bp_js_console(s, (int)n); }
+
+private:
+    // A frame when one is due: the picture so far, the browser's turn, the keys typed.
+    void frame(keyqueue& q, const framebuffer& fb) {
+        const double now = emscripten_get_now();
+        if (now - last_ < framegap) return;
+        bp_js_present(fb.px, fb.w, fb.h);
+        bp_js_yield();
+        if (bp_js_stopped()) dos::exit(0);
+        take(q);
+        last_ = emscripten_get_now();
+    }
+    // The page's keys into q, as many as it holds (an extended key comes as 256 + its scan code).
+    static void take(keyqueue& q) {
+        for (int k; (k = bp_js_key()) >= 0;) {
+            if (k >= 256) q.pushext(k - 256);
+            else q.push(k);
+        }
+    }
+
+    unsigned polls_ = 0;
+    double last_ = 0;
+};
+
+}  // namespace
+
+backend* makecanvas() { return new canvasscreen; }
+
+}  // namespace bgi

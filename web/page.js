@@ -1,0 +1,374 @@
+// backplot's page: the canvas, the keys, the file and the panes around the
+// program (backplot.js, backplot.wasm). The program runs on the page's own
+// thread; it hands over the framebuffer and suspends at every wait for a key
+// and every frame of a pass (src/backends/canvas.cpp), so the page stays live.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const ctx = canvas.getContext('2d');
+  const palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                   0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+  // Palette index to a canvas pixel (RGBA bytes in memory: little-endian ABGR words).
+  const lut = new Uint32Array(16);
+  palette.forEach((c, i) => { lut[i] = 0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >> 16); });
+
+  const NCDIR = '/nc', MOVES = '/out/moves.tsv';
+  const latin1 = new TextDecoder('windows-1252');
+
+  // What the program and the page share.
+  const keys = [];        // codes for the program: 0..255, or 256 + the scan code of an extended key
+  let waker = null;       // resumes the program waiting for a key
+  let yielder = null;     // resumes the program after the browser's turn
+  let stopping = false;   // the run under way is to end (a new file, the other reading)
+  let image = null;
+  const chan = new MessageChannel();
+  chan.port1.onmessage = () => { const w = yielder; yielder = null; if (w) w(); };
+
+  const state = {
+    file: null,         // { name, bytes }
+    geometry: false,
+    running: false,
+    phase: '',          // 'check' or 'run'
+    waiting: false,     // the program waits for a key (the End prompt, a readout)
+    waits: 0,           // waits so far in this run
+    runs: 0,
+    status: null,       // the last run's exit status
+    console: '',        // the console dialogue of the run, as the terminal would show it
+    stderr: '',
+    summary: '',
+    diags: [],          // { line, kind, text } or { text } for the count of the rest
+    moves: false,       // the run writes the tool path table
+    started: 0,         // when the run began (performance.now)
+    firstwait: 0,       // ms from there to its first wait: the first drawing done
+  };
+
+  function wake() { const w = waker; waker = null; if (w) w(); }
+
+  function out(text) {
+    if (state.phase === 'check') { state.summary += text; return; }
+    state.console += text;
+    const lines = state.console.split('\n').filter((l) => l.trim() !== '');
+    $('console').textContent = lines.length ? lines[lines.length - 1] : '';
+    $('console').title = state.console;
+  }
+
+  function err(line) {
+    state.stderr += line + '\n';
+    if (state.phase !== 'check') return;
+    const prefix = state.file.name + ':';
+    if (line.startsWith(prefix)) {
+      const m = /^(\d+): (error|warning): (.*)$/.exec(line.slice(prefix.length));
+      if (m) { state.diags.push({ line: +m[1], kind: m[2], text: m[3] }); return; }
+    }
+    state.diags.push({ text: line });
+  }
+
+  // The side of the program's device (canvas.cpp).
+  const page = {
+    open(w, h) {
+      canvas.width = w; canvas.height = h;
+      image = ctx.createImageData(w, h);
+      fitcanvas();
+    },
+    present(ptr, w, h) {
+      if (!image || image.width !== w || image.height !== h) page.open(w, h);
+      const src = Module.HEAPU8.subarray(ptr, ptr + w * h);
+      const dst = new Uint32Array(image.data.buffer);
+      for (let i = 0; i < src.length; ++i) dst[i] = lut[src[i] & 15];
+      ctx.putImageData(image, 0, 0);
+    },
+    key() { return keys.length ? keys.shift() : -1; },
+    stopped() { return stopping; },
+    console(ptr, n) { out(latin1.decode(Module.HEAPU8.subarray(ptr, ptr + n))); },
+    waiting(on) {
+      state.waiting = !!on;
+      if (on && ++state.waits === 1) state.firstwait = performance.now() - state.started;
+      showstatus();
+    },
+    yield(w) { yielder = w; chan.port2.postMessage(0); },
+    wait(w) { if (keys.length || stopping) w(); else waker = w; },
+  };
+
+  // ---- keys: the PC keyboard's codes, as the window gives them ----
+  const nav = { Home: [71, 119], ArrowUp: [72, 0], PageUp: [73, 132], ArrowLeft: [75, 115],
+                ArrowRight: [77, 116], End: [79, 117], ArrowDown: [80, 0], PageDown: [81, 118],
+                Insert: [82, 0], Delete: [83, 0] };
+  function codeof(e) {
+    if (e.metaKey) return -1;
+    const ctrl = e.ctrlKey, alt = e.altKey, shift = e.shiftKey;
+    if (nav[e.key]) { const [s, cs] = nav[e.key]; return 256 + (ctrl && cs ? cs : s); }
+    const f = /^F([1-9]|10)$/.exec(e.key);
+    if (f) return 256 + (alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + (+f[1] - 1);
+    switch (e.key) {
+      case 'Enter': return 13;
+      case 'Escape': return 27;
+      case 'Backspace': return 8;
+      case 'Tab': return shift ? 256 + 15 : 9;
+    }
+    if (ctrl || alt || e.key.length !== 1) return -1;  // the browser's own shortcuts stay its own
+    const c = e.key.charCodeAt(0);
+    return c >= 32 && c < 127 ? c : -1;
+  }
+  function press(code) {
+    if (!state.running || state.phase !== 'run') {
+      if (code === 13 && state.file && !state.running) start();
+      return;
+    }
+    keys.push(code);
+    wake();
+  }
+  document.addEventListener('keydown', (e) => {
+    if (e.target && e.target.tagName === 'INPUT' && e.target.type === 'text') return;
+    const code = codeof(e);
+    if (code < 0) return;
+    e.preventDefault();
+    press(code);
+  });
+  document.querySelectorAll('#keys button').forEach((b) => {
+    b.addEventListener('click', () => {
+      const k = b.dataset.k;
+      press(k.startsWith('ext:') ? 256 + +k.slice(4) : /^\d\d+$/.test(k) ? +k : k.charCodeAt(0));
+      canvas.focus();
+    });
+  });
+
+  // ---- the screen: scaled sharp to the room there is ----
+  function fitcanvas() {
+    const room = $('left').clientWidth || canvas.width;
+    const w = canvas.width, h = canvas.height;
+    let scale = room / w;
+    if (scale >= 1) scale = Math.floor(scale);
+    const tall = (window.innerHeight - 150) / h;
+    if (tall >= 1 && Math.floor(tall) < scale) scale = Math.floor(tall);
+    canvas.style.width = Math.round(w * scale) + 'px';
+    canvas.style.height = Math.round(h * scale) + 'px';
+  }
+  window.addEventListener('resize', fitcanvas);
+
+  // ---- the source pane: only the lines in sight are made ----
+  const src = { bytes: null, starts: null, n: 0, lh: 16, ratio: 1, mark: 0 };
+  const pane = $('source'), spacer = pane.querySelector('.spacer'), shown = pane.querySelector('.lines');
+  function setsource(bytes) {
+    let n = 0;
+    for (let p = bytes.indexOf(10); p >= 0; p = bytes.indexOf(10, p + 1)) ++n;
+    if (bytes.length && bytes[bytes.length - 1] !== 10) ++n;
+    const starts = new Uint32Array(n + 1);
+    let k = 1;
+    for (let p = bytes.indexOf(10); p >= 0 && k < n + 1; p = bytes.indexOf(10, p + 1)) starts[k++] = p + 1;
+    starts[n] = bytes.length;
+    Object.assign(src, { bytes, starts, n, mark: 0 });
+    const full = n * src.lh, cap = 3e7;  // browsers cap an element's height
+    src.ratio = full > cap ? full / cap : 1;
+    spacer.style.height = Math.min(full, cap) + 'px';
+    pane.scrollTop = 0;
+    drawsource();
+  }
+  function drawsource() {
+    if (!src.bytes) return;
+    const first = Math.max(0, Math.floor(pane.scrollTop * src.ratio / src.lh));
+    // Never more lines than a screen holds, whatever the layout makes of the pane.
+    const count = Math.ceil(Math.min(pane.clientHeight, screen.height || 2000, 4000) / src.lh) + 2;
+    let html = '';
+    for (let i = first; i < Math.min(src.n, first + count); ++i) {
+      let t = latin1.decode(src.bytes.subarray(src.starts[i], src.starts[i + 1])).replace(/[\r\n]+$/, '');
+      if (t.length > 2000) t = t.slice(0, 2000) + '…';
+      t = t.replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' }[c]));
+      html += `<div class="ln${i + 1 === src.mark ? ' hl' : ''}" data-line="${i + 1}"><span class="no">${i + 1}</span>${t}</div>`;
+    }
+    shown.style.top = (src.ratio > 1 ? pane.scrollTop : first * src.lh) + 'px';
+    shown.innerHTML = html;
+  }
+  pane.addEventListener('scroll', drawsource);
+  function showline(line) {
+    src.mark = line;
+    pane.scrollTop = Math.max(0, ((line - 1) * src.lh) / src.ratio - pane.clientHeight / 3);
+    drawsource();
+  }
+
+  // ---- diagnostics and the check's summary ----
+  function showdiags() {
+    const list = $('diags');
+    list.textContent = '';
+    for (const d of state.diags) {
+      const li = document.createElement('li');
+      if (d.line) {
+        li.className = d.kind;
+        const a = document.createElement('a');
+        a.href = '#line-' + d.line;
+        a.dataset.line = d.line;
+        a.textContent = `${d.line}: ${d.kind}: ${d.text}`;
+        a.addEventListener('click', (e) => { e.preventDefault(); showline(d.line); });
+        li.appendChild(a);
+      } else {
+        li.textContent = d.text;
+      }
+      list.appendChild(li);
+    }
+    const errors = state.diags.filter((d) => d.kind === 'error').length;
+    const warnings = state.diags.filter((d) => d.kind === 'warning').length;
+    $('diaghead').textContent = `Diagnostics: ${errors} errors, ${warnings} warnings`;
+    $('diagbox').hidden = !state.geometry;
+    $('summary').textContent = state.summary;
+    $('summarybox').hidden = !state.geometry || !state.summary;
+  }
+
+  function showstatus() {
+    let s;
+    if (!state.file) s = 'Drop a file on the page, or open one.';
+    else if (state.running && state.waiting) s = 'End: a view key (i t f s), + −, arrows, space for coordinates, Esc to stop.';
+    else if (state.running) s = state.phase === 'check' ? 'Checking…' : 'Drawing…';
+    else s = `Stopped (status ${state.status}). Enter or “Draw again” draws it again.`;
+    $('status').textContent = s;
+    $('again').disabled = !state.file || state.running;
+    $('png').disabled = !state.file || state.runs === 0;
+    $('tsv').disabled = !state.moves;
+  }
+
+  // ---- runs: one at a time; a new one first ends the one under way ----
+  let want = false, looping = false;
+  function start() {
+    want = true;
+    if (state.running) { stopping = true; wake(); }
+    if (!looping) loop();
+  }
+  async function loop() {
+    looping = true;
+    while (want) {
+      want = false;
+      stopping = false;
+      keys.length = 0;
+      await runonce();
+    }
+    looping = false;
+  }
+  async function runonce() {
+    const name = state.file.name;
+    Object.assign(state, { running: true, waits: 0, console: '', stderr: '', summary: '', diags: [], moves: false,
+                           started: performance.now(), firstwait: 0 });
+    $('console').textContent = '';
+    ++state.runs;
+    showstatus();
+    if (state.geometry) {
+      state.phase = 'check';
+      showstatus();
+      await Module.ccall('bp_check', 'number', ['string'], [name], { async: true });
+      showdiags();
+    } else {
+      showdiags();
+    }
+    state.phase = 'run';
+    state.moves = state.geometry;
+    showstatus();
+    canvas.focus();
+    state.status = await Module.ccall('bp_run', 'number', ['string', 'number', 'string'],
+                                      [name, state.geometry ? 1 : 0, MOVES], { async: true });
+    Object.assign(state, { running: false, waiting: false, phase: '' });
+    showstatus();
+  }
+
+  // ---- the file: into the in-browser file system, read as a file on every pass ----
+  function load(name, bytes) {
+    name = name.replace(/^.*[\\/]/, '') || 'program.h';
+    const FS = Module.FS;
+    for (const old of FS.readdir(NCDIR)) if (old !== '.' && old !== '..') FS.unlink(NCDIR + '/' + old);
+    FS.writeFile(NCDIR + '/' + name, bytes);
+    state.file = { name, bytes };
+    $('drop').hidden = true;
+    document.title = name + ' - backplot';
+    setsource(bytes);
+    start();
+  }
+  async function loadfile(f) { load(f.name, new Uint8Array(await f.arrayBuffer())); }
+  $('file').addEventListener('change', (e) => { if (e.target.files[0]) loadfile(e.target.files[0]); e.target.value = ''; });
+  document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    const f = e.dataTransfer && e.dataTransfer.files[0];
+    if (f) loadfile(f);
+  });
+  document.querySelectorAll('input[name=reading]').forEach((r) => r.addEventListener('change', () => {
+    state.geometry = r.value === 'geometry' && r.checked;
+    r.blur();
+    if (state.file) start();
+  }));
+  $('again').addEventListener('click', (e) => { e.target.blur(); start(); });
+
+  // ---- downloads ----
+  function download(blob, name) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+  function framebuffer() {
+    const w = Module._bp_screenw(), h = Module._bp_screenh(), p = Module._bp_screen();
+    return { w, h, px: p ? Module.HEAPU8.slice(p, p + w * h) : new Uint8Array(0) };
+  }
+  $('png').addEventListener('click', (e) => {
+    e.target.blur();
+    const fb = framebuffer();
+    if (!fb.w) return;
+    const c = document.createElement('canvas');
+    c.width = fb.w; c.height = fb.h;
+    const cx = c.getContext('2d'), im = cx.createImageData(fb.w, fb.h), d = new Uint32Array(im.data.buffer);
+    for (let i = 0; i < fb.px.length; ++i) d[i] = lut[fb.px[i] & 15];
+    cx.putImageData(im, 0, 0);
+    c.toBlob((b) => download(b, state.file.name + '.png'), 'image/png');
+  });
+  $('tsv').addEventListener('click', (e) => {
+    e.target.blur();
+    Module._bp_flushmoves();
+    const data = Module.FS.readFile(MOVES);
+    download(new Blob([data], { type: 'text/tab-separated-values' }), state.file.name + '.moves.tsv');
+  });
+
+  // ---- for the browser test: the program's own framebuffer, not the scaled canvas ----
+  window.backplotTest = {
+    state: () => ({ running: state.running, phase: state.phase, waiting: state.waiting, waits: state.waits,
+                    runs: state.runs, status: state.status, firstwait: state.firstwait, heap: Module.HEAPU8 ? Module.HEAPU8.length : 0 }),
+    screen() {
+      const fb = framebuffer();
+      let bin = '';
+      for (let i = 0; i < fb.px.length; i += 8192) bin += String.fromCharCode.apply(null, fb.px.subarray(i, i + 8192));
+      return { w: fb.w, h: fb.h, px: btoa(bin) };
+    },
+    console: () => state.console,
+    stderr: () => state.stderr,
+    summary: () => state.summary,
+    diags: () => Array.from(document.querySelectorAll('#diags li')).map((li) => li.textContent),
+    movesfile: () => { Module._bp_flushmoves(); return latin1.decode(Module.FS.readFile(MOVES)); },
+  };
+
+  window.Module = {
+    page,
+    print: (t) => out(t + '\n'),
+    printErr: err,
+    onRuntimeInitialized() {
+      const FS = Module.FS;
+      FS.mkdir(NCDIR);
+      FS.mkdir('/out');
+      FS.chdir(NCDIR);
+      const q = new URLSearchParams(location.search);
+      if (q.get('reading') === 'geometry') {
+        state.geometry = true;
+        document.querySelector('input[value=geometry]').checked = true;
+      }
+      showstatus();
+      const url = q.get('url');
+      if (url) {
+        $('status').textContent = 'Fetching ' + url + '…';
+        fetch(url).then((r) => { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.arrayBuffer(); })
+          .then((b) => load(decodeURIComponent(new URL(url, location.href).pathname), new Uint8Array(b)))
+          .catch((e) => { $('status').textContent = 'Cannot fetch ' + url + ': ' + e.message; });
+      }
+    },
+  };
+  fitcanvas();
+})();
