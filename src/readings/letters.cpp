@@ -53,23 +53,7 @@ void lettersreading::plot(dos::file* ff, plotter& pl) {
     if (!rd_) rd_.reset(new scan::reader);
     scan::reader* r = rd_.get();
     scan::begin(*r, ff);
-    auto react = [this](scan::motion m) {
-        switch (m) {
-        case scan::L:
-            // An L after a single C on the same line belongs to a word, not a move.
-            if (circode == 0) {
-                ptline = 1;
-                bgi::setcolor(bgi::LIGHTGREEN);
-            }
-            break;
-        case scan::C:
-            ptline = 1;
-            bgi::setcolor(bgi::LIGHTCYAN);
-            circode = 1;
-            break;
-        case scan::CC: ptline = 0; break;
-        }
-    };
+    auto react = [this](scan::motion m) { letter(m); };
     for (;;) {
         circode = 0;  // before the line is read: nextscan scans it too
         if (!scan::nextscan(*r, xx, yy, zz, react)) return scan::endpass(*r, name_, true);

@@ -73,6 +73,25 @@ private:
     float xx = -999, yy = -999, zz = -999;
     int16_t ptline = 0;   // drawing flag
     int16_t circode = 0;  // a single C on this line
+    // The plot pass's reaction to a motion letter as the scan meets it: the
+    // drawing flag and the colour (both plot passes, with and without threads).
+    void letter(scan::motion m) {
+        switch (m) {
+        case scan::L:
+            // An L after a single C on the same line belongs to a word, not a move.
+            if (circode == 0) {
+                ptline = 1;
+                bgi::setcolor(bgi::LIGHTGREEN);
+            }
+            break;
+        case scan::C:
+            ptline = 1;
+            bgi::setcolor(bgi::LIGHTCYAN);
+            circode = 1;
+            break;
+        case scan::CC: ptline = 0; break;
+        }
+    }
 };
 
 }  // namespace letters

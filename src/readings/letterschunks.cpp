@@ -298,22 +298,7 @@ bool lettersreading::drawrecords(const linerec* r, const linerec* e, plotter& pl
 }
 
 bool lettersreading::drawlines(char* b, char* e, plotter& pl) {
-    auto react = [this](scan::motion m) {
-        switch (m) {
-            case scan::L:
-                if (circode == 0) {
-                    ptline = 1;
-                    bgi::setcolor(bgi::LIGHTGREEN);
-                }
-                break;
-            case scan::C:
-                ptline = 1;
-                bgi::setcolor(bgi::LIGHTCYAN);
-                circode = 1;
-                break;
-            case scan::CC: ptline = 0; break;
-        }
-    };
+    auto react = [this](scan::motion m) { letter(m); };
     while (b < e) {
         circode = 0;
         // A line beyond linemax is cut before it is read: read twice, its
