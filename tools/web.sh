@@ -7,18 +7,7 @@
 #   bash tools/web.sh [serve]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pkgs=(emscripten node-acorn cmake python3)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash tools/deps.sh emscripten node-acorn cmake python3
 # Debian's emscripten finds its JavaScript optimizer's parser (acorn) here.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 build=${BUILD_WEB:-build-web}
