@@ -1292,6 +1292,46 @@ TEST(GeometryCallPgm, SiblingWithDrivePath) {
                             "3\tfeed\t5.0000\t5.0000\t0.0000\n");
 }
 
+// SEL PATTERN names a point table beside the program (drive dropped, case
+// and extension found); CYCL CALL PAT drills at each point not faded, its Z
+// the surface: (10, 0) from Z 50, then (30, 5) with the surface at -1, so
+// set-up clearance 1, depth -6, 2nd set-up clearance 9. A table that is not
+// there is an error and the cycle runs once where the tool is.
+TEST(GeometryCallPgm, PointTableOfSelPattern) {
+    scratch s;
+    const std::string file = s.path("prog.h"), moves = s.path("moves.txt");
+    spit(s.path("holes.pnt"), program({"BEGIN holes.pnt MM", "NR   X        Y        Z        FADE",
+                                       "0    +10      +0       +0", "1    +20      +0       +0       Y",
+                                       "2    +30      +5       -1", "[END]"}));
+    const std::vector<std::string> head = {"TOOL CALL 1 Z S1000", "L X+0 Y+0 Z+50 R0 FMAX",
+                                           "CYCL DEF 200 DRILLING ~", "  Q200=+2 ~", "  Q201=-5 ~",
+                                           "  Q206=+100 ~", "  Q203=+0 ~", "  Q204=+10"};
+    std::vector<std::string> prog = head;
+    prog.insert(prog.end(), {"SEL PATTERN \"TNC:\\HOLES\"", "CYCL CALL PAT"});
+    spit(file, program(prog));
+    outcome r = spawn({render, "--geometry", "--moves", moves, file}, s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(moves), "# backplot moves\n"
+                            "2\trapid\t0.0000\t0.0000\t50.0000\n"
+                            "10\trapid\t10.0000\t0.0000\t50.0000\n"
+                            "10\trapid\t10.0000\t0.0000\t2.0000\n"
+                            "10\tfeed\t10.0000\t0.0000\t-5.0000\n"
+                            "10\trapid\t10.0000\t0.0000\t10.0000\n"
+                            "10\trapid\t30.0000\t5.0000\t10.0000\n"
+                            "10\trapid\t30.0000\t5.0000\t1.0000\n"
+                            "10\tfeed\t30.0000\t5.0000\t-6.0000\n"
+                            "10\trapid\t30.0000\t5.0000\t9.0000\n");
+    prog = head;
+    prog.insert(prog.end(), {"SEL PATTERN \"nosuch.pnt\"", "CYCL CALL PAT"});
+    spit(file, program(prog));
+    r = spawn({render, "--geometry", "--check", file}, s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(":10: error: CYCL CALL PAT: the point table "), std::string::npos) << r.err;
+}
+
 // A missing program, a program that calls itself, and a diagnostic inside a
 // called program, reported at the called program's own line.
 TEST(GeometryCallPgm, MissingSelfCallAndNamedLines) {

@@ -93,6 +93,7 @@ void flow::start(scan::reader& rd, blockreader& br, dos::file* f, const char* na
     cyc_.start(&frames_);
     nrepeats_ = 0;
     npattern_ = 0;
+    table_.clear();
     if (files_.empty()) {
         progfile p;
         p.path = name;
@@ -314,6 +315,36 @@ int flow::fileid(const std::string& path, const std::string& base, const std::st
     return id;
 }
 
+// A file a program names (CALL PGM, SEL PATTERN): a leading drive (TNC:\)
+// dropped, \ read as /, the path from the running program's folder, the name
+// matched whatever its case, also without its extension ext.
+std::filesystem::path flow::findfile(std::string name, const char* ext) const {
+    namespace fs = std::filesystem;
+    // TNC:\dir\name.h: the drive dropped, the path from the calling program's folder.
+    if (std::size_t c = name.find(':'); c != std::string::npos) name = name.substr(c + 1);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    while (!name.empty() && name[0] == '/') name.erase(0, 1);
+    const fs::path dir = fs::path(files_[(std::size_t)cur_].path).parent_path();
+    fs::path want = dir / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(want, ec)) {
+        // The name in any case, with or without an extension.
+        const std::string leaf = lower(want.filename().string());
+        fs::path found;
+        for (fs::directory_iterator it(want.parent_path().empty() ? fs::path(".") : want.parent_path(), ec), end;
+             !ec && it != end; it.increment(ec)) {
+            const std::string n = lower(it->path().filename().string());
+            if (n == leaf || n == leaf + ext) {
+                found = it->path();
+                if (n == leaf) break;
+            }
+        }
+        if (!found.empty()) want = found;
+    }
+    return want;
+}
+
 void flow::callpgm(const char* p, const char* e) {
     namespace fs = std::filesystem;
     skipblanks(p, e);
@@ -331,28 +362,8 @@ void flow::callpgm(const char* p, const char* e) {
         diag_->error(line, "CALL PGM without a program name: the call is skipped");
         return;
     }
-    // TNC:\dir\name.h: the drive dropped, the path from the calling program's folder.
-    if (std::size_t c = name.find(':'); c != std::string::npos) name = name.substr(c + 1);
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    while (!name.empty() && name[0] == '/') name.erase(0, 1);
-    const fs::path dir = fs::path(files_[(std::size_t)cur_].path).parent_path();
-    fs::path want = dir / name;
+    fs::path want = findfile(name, ".h");
     std::error_code ec;
-    if (!fs::is_regular_file(want, ec)) {
-        // The name in any case, with or without an extension.
-        const std::string leaf = lower(want.filename().string());
-        fs::path found;
-        for (fs::directory_iterator it(want.parent_path().empty() ? fs::path(".") : want.parent_path(), ec), end;
-             !ec && it != end; it.increment(ec)) {
-            const std::string n = lower(it->path().filename().string());
-            if (n == leaf || n == leaf + ".h") {
-                found = it->path();
-                if (n == leaf) break;
-            }
-        }
-        if (!found.empty()) want = found;
-    }
     char t[512];
     const std::string canon = [&] {
         std::error_code e2;
@@ -541,13 +552,116 @@ void flow::cycleblock(const char* p, const char* e) {
         return;
     }
     if (how == "PAT") {
-        diag_->warning(line, "CYCL CALL PAT: the point table is not read; the cycle runs once here");
+        if (!table_.empty()) {
+            pointtable();
+            return;
+        }
+        diag_->warning(line, "CYCL CALL PAT without SEL PATTERN: the cycle runs once here");
+        cyc_.call(line, frames_);
+        return;
     }
-    if (npattern_ > 0 && how != "PAT") {
+    if (npattern_ > 0) {
         for (std::size_t i = 0; i < npattern_; ++i) cyc_.callat(pattern_[i], 7, line, frames_);
         return;
     }
     cyc_.call(line, frames_);
+}
+
+void flow::selblock(const char* p, const char* e) {
+    const char* r = afterwords(p, e, 1);
+    if (wordat(r, e) != "PATTERN") {
+        diag_->warning(line, "SEL block not read");
+        return;
+    }
+    skipblanks(r, e);
+    std::string name;
+    if (r < e && *r == '"') {
+        const char* s = ++r;
+        while (r < e && *r != '"') ++r;
+        name.assign(s, r);
+    } else {
+        const char* s = r;
+        while (r < e && !blank(*r)) ++r;
+        name.assign(s, r);
+    }
+    if (name.empty()) {
+        diag_->error(line, "SEL PATTERN without a table name: not read");
+        return;
+    }
+    table_ = findfile(name, ".pnt").string();
+}
+
+// The points of the table SEL PATTERN chose, read as the call runs: the
+// columns found by the header line's names (NR X Y Z FADE ...), a point
+// faded with Y left out, [END] ends it. Z is the surface there.
+void flow::pointtable() {
+    dos::file* f = dos::fopen(table_.c_str(), "r");
+    if (!f) {
+        char t[600];
+        std::snprintf(t, sizeof t, "CYCL CALL PAT: the point table %s cannot be read: the cycle runs once here",
+                      table_.c_str());
+        diag_->error(line, t);
+        cyc_.call(line, frames_);
+        return;
+    }
+    if (!tablerd_) {
+        tablerd_.reset(new scan::reader);
+        tablerd_->keeplast = true;
+    }
+    scan::begin(*tablerd_, f);
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t at[4] = {none, none, none, none};  // X, Y, Z, FADE: where their columns start
+    std::size_t starts[64];
+    std::size_t ncols = 0;
+    bool header = false;
+    while (scan::nextline(*tablerd_)) {
+        const std::string_view l(tablerd_->line, tablerd_->n - 1);
+        if (l.rfind("BEGIN", 0) == 0) continue;
+        if (l.rfind("[END]", 0) == 0) break;
+        if (l.find_first_not_of(" \t\r") == none) continue;
+        if (!header) {
+            for (std::size_t k = 0; k < l.size();) {
+                while (k < l.size() && blank(l[k])) ++k;
+                if (k >= l.size()) break;
+                const std::size_t s = k;
+                while (k < l.size() && !blank(l[k])) ++k;
+                const std::string_view name = l.substr(s, k - s);
+                if (ncols < 64) starts[ncols++] = s;
+                if (name == "X") at[0] = s;
+                else if (name == "Y") at[1] = s;
+                else if (name == "Z") at[2] = s;
+                else if (name == "FADE") at[3] = s;
+            }
+            header = true;
+            continue;
+        }
+        // A column's cell runs from its start to the next column's start.
+        auto cell = [&](std::size_t s) {
+            std::size_t e = l.size();
+            for (std::size_t c = 0; c < ncols; ++c)
+                if (starts[c] > s && starts[c] < e) e = starts[c];
+            std::string_view v = s < l.size() ? l.substr(s, e - s) : std::string_view();
+            while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+            while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+            return v;
+        };
+        if (at[3] != none && !cell(at[3]).empty() && (cell(at[3])[0] == 'Y' || cell(at[3])[0] == 'y')) continue;
+        double pt[3] = {0, 0, 0};
+        uint8_t axes = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (at[a] == none) continue;
+            const std::string_view v = cell(at[a]);
+            if (v.empty()) continue;
+            char buf[64];
+            const std::size_t n = v.size() < sizeof buf - 1 ? v.size() : sizeof buf - 1;
+            for (std::size_t k = 0; k < n; ++k) buf[k] = v[k] == ',' ? '.' : v[k];
+            buf[n] = 0;
+            pt[a] = std::strtod(buf, nullptr);
+            axes |= (uint8_t)(1 << a);
+        }
+        cyc_.callat(pt, axes, line, frames_);
+    }
+    dos::fclose(f);
 }
 
 void flow::patternblock(const char* p, const char* e) {
@@ -692,6 +806,10 @@ bool flow::next() {
             }
             if (w == "PATTERN") {
                 patternblock(p, e);
+                return true;
+            }
+            if (w == "SEL") {
+                selblock(p, e);
                 return true;
             }
             break;

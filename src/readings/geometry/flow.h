@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ private:
     void qblock(const char* p, const char* e, int fn);
     void cycleblock(const char* p, const char* e);
     void patternblock(const char* p, const char* e);
+    void selblock(const char* p, const char* e);
+    void pointtable();
+    std::filesystem::path findfile(std::string name, const char* ext) const;
     bool returnpgm();
     const char* subst(const char* p, const char* e, const char*& end);
     int fileid(const std::string& path, const std::string& base, const std::string& canon);
@@ -118,6 +122,9 @@ private:
     static constexpr std::size_t maxpattern = 1024;
     double pattern_[maxpattern][3];
     std::size_t npattern_ = 0;
+    // SEL PATTERN: the point table CYCL CALL PAT reads, and its reader.
+    std::string table_;
+    std::unique_ptr<scan::reader> tablerd_;
     scan::reader* rd_ = nullptr;
     blockreader* br_ = nullptr;
     long limit_ = defaultlimit, executed_ = 0;
