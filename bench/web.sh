@@ -2,7 +2,8 @@
 # The page against the native runner on generated CAM programs: the time
 # from the start of a run to its first End (extents pass and the first
 # drawing) in headless Chromium, against backplot-render's whole run of the
-# same file (which ends at that End: its exhausted key script answers ESC),
+# same file with --threads 1, as the page reads on one thread (which ends
+# at that End: its exhausted key script answers ESC),
 # and the WebAssembly heap after it. The geometry reading's page run
 # includes its check pass, which the page makes for the diagnostics list.
 #
@@ -67,10 +68,10 @@ for n in $sizes; do
   for reading in $readings; do
     flag=""
     [ $reading = geometry ] && flag=--geometry
-    "$build/backplot-render" $flag "$file" >/dev/null 2>&1
+    "$build/backplot-render" --threads 1 $flag "$file" >/dev/null 2>&1
     : >"$tmp/native"
     for ((i = 0; i < reps; i++)); do
-      "$build/timeit" "$build/backplot-render" $flag "$file" 2>"$tmp/one" >/dev/null
+      "$build/timeit" "$build/backplot-render" --threads 1 $flag "$file" 2>"$tmp/one" >/dev/null
       tail -1 "$tmp/one" >>"$tmp/native"
     done
     nat=$(awk '{print $1 * 1000}' "$tmp/native" | median)
