@@ -13,8 +13,10 @@
 namespace geom {
 
 // The line of a block: its file line, and above bit 40 the number of the
-// called program it is in (0: the program run). Moves and diagnostics carry it.
-constexpr int filebits = 40;
+// called program it is in (0: the program run). Moves and diagnostics carry
+// it. Where a long has 32 bits (WebAssembly) the file line keeps 24 of them:
+// a program of up to 16 million lines, and 64 programs, fit.
+constexpr int filebits = sizeof(long) >= 8 ? 40 : 24;
 inline long lineref(int file, long line) { return ((long)file << filebits) | line; }
 inline long lineof(long ref) { return ref & (((long)1 << filebits) - 1); }
 inline int fileof(long ref) { return (int)(ref >> filebits); }
