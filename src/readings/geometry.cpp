@@ -3,6 +3,7 @@
 #include "readings/geometry.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,20 @@ private:
 };
 
 namespace {
+
+// Text added to a fixed line as far as it holds (the status strip).
+struct appender {
+    char* p;
+    const char* end;
+    [[gnu::format(printf, 2, 3)]] void operator()(const char* fmt, ...) {
+        if (p >= end - 1) return;
+        va_list ap;
+        va_start(ap, fmt);
+        const int n = std::vsnprintf(p, (std::size_t)(end - p), fmt, ap);
+        va_end(ap);
+        p = n < 0 ? p : p + n < end ? p + n : (char*)end - 1;
+    }
+};
 
 // Numbers of the moves table and the summary: 4 decimals, never -0.0000.
 const char* fmt4(double v, char* buf) {
@@ -516,13 +531,7 @@ void geometryreading::strip(const plotter& pl, bgi::stripinfo& s) {
                   "r rapids  b blank  c tools  e extents  ESC quit");
     viewstrip(pl, s);
     // What the reading adds after the view and the zoom, as much as the line holds.
-    char* p = s.state + std::strlen(s.state);
-    const char* end = s.state + sizeof s.state;
-    auto add = [&](const char* fmt, auto... v) {
-        if (p >= end - 1) return;
-        const int n = std::snprintf(p, (std::size_t)(end - p), fmt, v...);
-        p = n < 0 ? p : p + n < end ? p + n : (char*)end - 1;
-    };
+    appender add{s.state + std::strlen(s.state), s.state + sizeof s.state};
     char text[200];
     auto tabless = [](char* t) {
         if (char* q = std::strchr(t, '\t')) *q = ' ';
