@@ -51,6 +51,19 @@ std::string_view wordat(const char*& p, const char* e) {
     return std::string_view(s, (std::size_t)(p - s));
 }
 
+// The file name a block gives at p: in double quotes, or up to a blank.
+std::string filename(const char* p, const char* e) {
+    skipblanks(p, e);
+    const char* s = p;
+    if (p < e && *p == '"') {
+        s = ++p;
+        while (p < e && *p != '"') ++p;
+    } else {
+        while (p < e && !blank(*p)) ++p;
+    }
+    return std::string(s, p);
+}
+
 // Where word w stands in [p, e) as a word of its own; e when it does not.
 const char* findword(const char* p, const char* e, std::string_view w) {
     for (const char* t = p; t + w.size() <= e; ++t) {
@@ -347,17 +360,7 @@ std::filesystem::path flow::findfile(std::string name, const char* ext) const {
 
 void flow::callpgm(const char* p, const char* e) {
     namespace fs = std::filesystem;
-    skipblanks(p, e);
-    std::string name;
-    if (p < e && *p == '"') {
-        const char* s = ++p;
-        while (p < e && *p != '"') ++p;
-        name.assign(s, p);
-    } else {
-        const char* s = p;
-        while (p < e && !blank(*p)) ++p;
-        name.assign(s, p);
-    }
+    const std::string name = filename(p, e);
     if (name.empty()) {
         diag_->error(line, "CALL PGM without a program name: the call is skipped");
         return;
@@ -573,17 +576,7 @@ void flow::selblock(const char* p, const char* e) {
         diag_->warning(line, "SEL block not read");
         return;
     }
-    skipblanks(r, e);
-    std::string name;
-    if (r < e && *r == '"') {
-        const char* s = ++r;
-        while (r < e && *r != '"') ++r;
-        name.assign(s, r);
-    } else {
-        const char* s = r;
-        while (r < e && !blank(*r)) ++r;
-        name.assign(s, r);
-    }
+    const std::string name = filename(r, e);
     if (name.empty()) {
         diag_->error(line, "SEL PATTERN without a table name: not read");
         return;
