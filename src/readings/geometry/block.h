@@ -61,7 +61,6 @@ struct block {
     bool inch = false;            // BEGIN PGM ... INCH
     uint8_t nm = 0;               // M functions, at most four kept
     int16_t m[4] = {0, 0, 0, 0};
-    bool cut = false;             // the block was longer than the assembly buffer holds
 };
 
 // True when the block holds M function m.

@@ -536,7 +536,6 @@ void machine::apprdone(const move& first, movesink& s) {
 }
 
 void machine::dep(const block& b, long ln, movesink& s, resolver& ahead) {
-    if (pend_ != corner::none) flush(s);
     flush(s);
     settle(b, ln, ahead);
     feedof(b);
