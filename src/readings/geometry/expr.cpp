@@ -165,14 +165,7 @@ struct parser {
             qset s;
             int n;
             if (!qref(p, e, s, n)) return fail("not a formula");
-            bool inrange;
-            if (!q.get(s, n, v, inrange)) {
-                char t[96];
-                const char* set = s == qset::Q ? "Q" : s == qset::QL ? "QL" : "QR";
-                if (!inrange) std::snprintf(t, sizeof t, "%s%d does not exist: taken as 0", set, n);
-                else std::snprintf(t, sizeof t, "%s%d is read before it is set: taken as 0", set, n);
-                diag.warning(line, t);
-            }
+            v = q.read(s, n, diag, line);
             return true;
         }
         if (word() == "PI") {

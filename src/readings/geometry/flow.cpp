@@ -527,7 +527,7 @@ void flow::qblock(const char* p, const char* e, int fn) {
     }
     if (!q_.set(set, n, v)) {
         std::snprintf(t, sizeof t, "%s%d does not exist: the block is skipped",
-                      set == qset::Q ? "Q" : set == qset::QL ? "QL" : "QR", n);
+                      setname(set), n);
         diag_->error(line, t);
     }
 }

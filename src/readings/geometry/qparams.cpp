@@ -29,6 +29,18 @@ bool qparams::get(qset s, int n, double& v, bool& inrange) const {
     return true;
 }
 
+double qparams::read(qset s, int n, diagnostics& diag, long line) const {
+    double v;
+    bool inrange;
+    if (!get(s, n, v, inrange)) {
+        char t[96];
+        if (!inrange) std::snprintf(t, sizeof t, "%s%d does not exist: taken as 0", setname(s), n);
+        else std::snprintf(t, sizeof t, "%s%d is read before it is set: taken as 0", setname(s), n);
+        diag.warning(line, t);
+    }
+    return v;
+}
+
 bool qparams::set(qset s, int n, double v) {
     double* p = slot(s, n);
     if (!p) return false;
@@ -91,16 +103,7 @@ std::size_t substitute(const char* p, const char* e, const qparams& q, char* out
             sign = out[back - 1] == '-' ? -1 : 1;
             n = back - 1;
         }
-        double v;
-        bool inrange;
-        if (!q.get(s, k, v, inrange)) {
-            char t[96];
-            const char* set = s == qset::Q ? "Q" : s == qset::QL ? "QL" : "QR";
-            if (!inrange) std::snprintf(t, sizeof t, "%s%d does not exist: taken as 0", set, k);
-            else std::snprintf(t, sizeof t, "%s%d is read before it is set: taken as 0", set, k);
-            diag.warning(line, t);
-        }
-        v *= sign;
+        double v = q.read(s, k, diag, line) * sign;
         if (!(std::fabs(v) < 1e40)) v = v > 0 ? 1e40 : -1e40;
         char num[80];
         const int len = std::snprintf(num, sizeof num, std::fabs(v) < 1e15 ? "%+.10f" : "%+.0f", v);

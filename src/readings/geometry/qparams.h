@@ -21,6 +21,9 @@ public:
     // The value of a parameter; an unset one is 0 and ok false; a number
     // outside its set gives false and 0 (formulas, substitution).
     bool get(qset s, int n, double& v, bool& inrange) const;
+    // The value of a parameter a block reads: get, with a warning at line
+    // for one unset or out of range, which reads as 0 (formulas, substitution).
+    double read(qset s, int n, diagnostics& diag, long line) const;
     // Sets a parameter; false when n is outside its set (formulas, cycles).
     bool set(qset s, int n, double v);
 
@@ -30,6 +33,9 @@ private:
     double v_[nq + nl + nr];
     bool has_[nq + nl + nr];
 };
+
+// The name of a parameter set, for messages: Q, QL or QR.
+inline const char* setname(qset s) { return s == qset::Q ? "Q" : s == qset::QL ? "QL" : "QR"; }
 
 // A parameter reference at p: Q, QL or QR and its digits; leaves p after it (formulas, substitution).
 bool qref(const char*& p, const char* e, qset& s, int& n);
