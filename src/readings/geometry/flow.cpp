@@ -303,17 +303,22 @@ void flow::callblock(const char* p, const char* e) {
         diag_->error(line, "calls nested deeper than 8: the call is skipped");
         return;
     }
-    callframe f;
-    f.pgm = false;
-    f.file = cur_;
-    f.f = curf_;
-    f.back = scan::tell(*rd_);
-    f.backline = br_->lineno;
+    callframe f = returnpoint(false);
     f.rem = rep;
     f.target = l->at;
     f.targetline = l->lineno;
     frames_stack_.push_back(f);
     seekto(l->at, l->lineno);
+}
+
+flow::callframe flow::returnpoint(bool pgm) const {
+    callframe f;
+    f.pgm = pgm;
+    f.file = cur_;
+    f.f = curf_;
+    f.back = scan::tell(*rd_);
+    f.backline = br_->lineno;
+    return f;
 }
 
 int flow::fileid(const std::string& path, const std::string& base, const std::string& canon) {
@@ -399,13 +404,7 @@ void flow::callpgm(const char* p, const char* e) {
         diag_->error(line, "more than 64 programs called: the call is skipped");
         return;
     }
-    callframe f;
-    f.pgm = true;
-    f.file = cur_;
-    f.f = curf_;
-    f.back = scan::tell(*rd_);
-    f.backline = br_->lineno;
-    frames_stack_.push_back(f);
+    frames_stack_.push_back(returnpoint(true));
     cur_ = id;
     curf_ = nf;
     scan::begin(*rd_, nf);

@@ -86,6 +86,8 @@ private:
         scan::spot target;
         long targetline = 0;
     };
+    // Where a call returns to: the block after the calling one.
+    callframe returnpoint(bool pgm) const;
     struct repeat {
         int file;
         long callline;
