@@ -35,8 +35,13 @@
 #include "backends/memory.h"
 #include "display.h"
 #include "main.h"
+#include "support.h"
 
 namespace {
+
+using support::lines;
+using support::slurp;
+using support::spit;
 
 const std::string render = BACKPLOT_RENDER;
 
@@ -47,36 +52,11 @@ const std::string banner =
     "\nNC backplot program for Heiden dialogue cnc file, ver 3.1\n";
 const std::string prompt = "Input file name: Automatic fitting view.....\n";
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
 std::string repeat(const std::string& s, std::size_t n) {
     std::string r;
     r.reserve(s.size() * n);
     for (std::size_t k = 0; k < n; ++k) r += s;
     return r;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> v;
-    std::size_t s = 0;
-    while (s < text.size()) {
-        std::size_t e = text.find('\n', s);
-        if (e == std::string::npos) e = text.size();
-        v.push_back(text.substr(s, e - s));
-        s = e + 1;
-    }
-    return v;
 }
 
 std::size_t count(const std::string& log, const std::string& line) {
@@ -141,20 +121,9 @@ void expectwellformed(const std::string& log, int status) {
 }
 
 // A folder of its own for each test, removed afterwards.
-class scratch {
+class scratch : public support::scratch {
 public:
-    scratch() {
-        const char* t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/badinput-XXXXXX";
-        if (!mkdtemp(tmpl.data())) std::abort();
-        dir_ = tmpl;
-    }
-    ~scratch() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
+    scratch() : support::scratch("badinput") {}
 };
 
 // How the child's standard streams are set up.

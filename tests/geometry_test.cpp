@@ -32,34 +32,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "support.h"
+
 namespace {
 
+using support::lines;
+using support::slurp;
+using support::spit;
+
 const std::string render = BACKPLOT_RENDER;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> v;
-    std::size_t s = 0;
-    while (s < text.size()) {
-        std::size_t e = text.find('\n', s);
-        if (e == std::string::npos) e = text.size();
-        v.push_back(text.substr(s, e - s));
-        s = e + 1;
-    }
-    return v;
-}
 
 // A program: one string a file line, so a row's LINE is its index + 1.
 std::string program(const std::vector<std::string>& v) {
@@ -69,19 +50,9 @@ std::string program(const std::vector<std::string>& v) {
 }
 
 // A folder of its own for each test, removed afterwards.
-class scratch {
+class scratch : public support::scratch {
 public:
-    scratch() {
-        const char* t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/geometry-XXXXXX";
-        if (!mkdtemp(tmpl.data())) std::abort();
-        dir_ = tmpl;
-    }
-    ~scratch() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
+    scratch() : support::scratch("geometry") {}
 };
 
 struct outcome {

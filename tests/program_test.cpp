@@ -25,6 +25,7 @@
 
 #include "backends/backend.h"
 #include "backends/memory.h"
+#include "support.h"
 
 namespace {
 
@@ -512,12 +513,7 @@ TEST_F(ProgramTest, TheSmallestScreen) {
 
 // ------------------------------------------------------ the two executables
 
-std::string slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using support::slurp;
 
 struct shellrun {
     int status;

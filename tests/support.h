@@ -1,0 +1,64 @@
+// support: small helpers the test programs share: whole files in and out,
+// a text's lines, a scratch folder of its own for a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace support {
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Writes bytes as the whole file.
+inline void spit(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::size_t s = 0;
+    while (s < text.size()) {
+        std::size_t e = text.find('\n', s);
+        if (e == std::string::npos) e = text.size();
+        v.push_back(text.substr(s, e - s));
+        s = e + 1;
+    }
+    return v;
+}
+
+// A folder of its own for a test under TMPDIR, named from prefix, removed afterwards.
+class scratch {
+public:
+    explicit scratch(const char* prefix) {
+        const char* t = std::getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/" + prefix + "-XXXXXX";
+        if (!mkdtemp(tmpl.data())) std::abort();
+        dir_ = tmpl;
+    }
+    ~scratch() { (void)std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+}  // namespace support
