@@ -46,13 +46,7 @@ mkdir -p "$tmp/site"
 for f in index.html page.js backplot.js backplot.wasm; do ln -s "$web/$f" "$tmp/site/$f"; done
 py=/usr/bin/python3
 [ -x "$py" ] || py=$(command -v python3)
-"$py" -c '
-import functools, http.server, sys
-h = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-h.log_message = lambda *a: None
-s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), h)
-print(s.server_address[1], flush=True)
-s.serve_forever()' "$tmp/site" >"$tmp/port" 2>/dev/null &
+"$py" "$root/tests/web/serve.py" "$tmp/site" >"$tmp/port" 2>/dev/null &
 server=$!
 for _ in $(seq 100); do [ -s "$tmp/port" ] && break; sleep 0.1; done
 port=$(cat "$tmp/port")

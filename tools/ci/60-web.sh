@@ -40,13 +40,7 @@ trap cleanup EXIT
 # takes a free port itself and names it; the page is ready then.
 py=/usr/bin/python3
 [ -x "$py" ] || py=$(command -v python3)
-"$py" -c '
-import functools, http.server, sys
-h = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
-h.log_message = lambda *a: None
-s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), h)
-print(s.server_address[1], flush=True)
-s.serve_forever()' "$web_build" >"$tmp/port" 2>"$tmp/server.log" &
+"$py" tests/web/serve.py "$web_build" >"$tmp/port" 2>"$tmp/server.log" &
 server=$!
 for _ in $(seq 100); do
   [ -s "$tmp/port" ] && break
