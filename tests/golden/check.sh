@@ -4,7 +4,8 @@
 #   keys       the key script (optional; one line)
 #   args       further options, one per line (optional, e.g. --size)
 #   stdout     the expected standard output
-#   trace      the expected call log (optional)
+#   trace      the expected call log (required, but in a geometry case:
+#              one with a moves file)
 #   status     the expected exit status
 #   moves      the expected tool path table of --moves (optional; the
 #              geometry reading's cases, derived by hand)
@@ -25,12 +26,16 @@ fi
 echo $? >"$out/status"
 if [ "${UPDATE:-}" = 1 ]; then
   cp "$out/stdout" "$out/status" "$dir/"
-  [ -f "$dir/trace" ] && cp "$out/trace" "$dir/"
+  [ -f "$dir/trace" ] || [ ! -f "$dir/moves" ] && cp "$out/trace" "$dir/"
   exit 0
 fi
 fail=0
 for f in stdout trace status moves stderr; do
-  [ "$f" = stdout ] || [ "$f" = status ] || [ -f "$dir/$f" ] || continue
+  case $f in
+    stdout | status) ;;
+    trace) [ -f "$dir/trace" ] || [ ! -f "$dir/moves" ] || continue ;;
+    *) [ -f "$dir/$f" ] || continue ;;
+  esac
   if ! diff -u "$dir/$f" "$out/$f" >"$out/diff" 2>&1; then
     echo "golden $(basename "$dir"): $f differs"; head -40 "$out/diff"; fail=1
   fi
