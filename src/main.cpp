@@ -122,11 +122,12 @@ void run(program& p, const char* name, bool watch) {
 int backplot_main(const runoptions& opt) {
     std::unique_ptr<program> p(new program);
     p->buffer[0] = 0;
-    if (opt.geometry) p->rd.reset(new geom::geometryreading(opt.moves, opt.blocklimit));
-    else p->rd.reset(new letters::lettersreading(opt.threads, opt.window));
     int status = 0;
     try {
+        // The check reads the file on its own: no reading, no screen.
         if (opt.check) return geom::check(opt.name ? opt.name : "", opt.blocklimit);
+        if (opt.geometry) p->rd.reset(new geom::geometryreading(opt.moves, opt.blocklimit));
+        else p->rd.reset(new letters::lettersreading(opt.threads, opt.window));
         if (opt.geometry) bgi::ownsize(true);
         run(*p, opt.name, opt.watch);
     } catch (const bgi::quit& q) {
