@@ -210,14 +210,12 @@ bool nextline(reader& r) {
     }
 }
 
-void endpass(const reader& r, const char* name, bool graphics) { endpass(r.f, name, graphics); }
+void endpass(const reader& r, const char* name) { endpass(r.f, name); }
 
-void endpass(dos::file* f, const char* name, bool graphics) {
+void endpass(dos::file* f, const char* name) {
     if (!f || !dos::ferror(f)) return;
     dos::printf("Can't read file %s\n", name);
-    if (graphics) bgi::closegraph();
-    dos::fcloseall();
-    dos::exit(1);
+    dos::exit(1);  // the graphics shut down when they are up, the files closed
 }
 
 }  // namespace scan

@@ -66,10 +66,10 @@ void seek(reader& r, const spot& s);
 
 // After the last line of a pass: a read error, not the file's end, ended
 // it, so the program ends as after a failed open, with "Can't read file
-// NAME" and status 1; graphics: they are up and shut down (both passes).
-void endpass(const reader& r, const char* name, bool graphics);
+// NAME" and status 1, through dos::exit (both passes).
+void endpass(const reader& r, const char* name);
 // The same for a pass that read f in windows (the passes over threads).
-void endpass(dos::file* f, const char* name, bool graphics);
+void endpass(dos::file* f, const char* name);
 
 // Value of the number field of an X word (the X itself continues it):
 // blanks, one sign, digits with at most one point (a comma counts as a

@@ -362,7 +362,7 @@ void geometryreading::measure(const runfile& rf) {
     pass(ff, es);
     total_ = ran_;
     diag_->on = false;
-    scan::endpass(*rd_, rf.name, false);
+    scan::endpass(*rd_, rf.name);
     dos::fclose(ff);
     if (table_) std::fflush(table_);
     const std::size_t e = diag_->errors(), w = diag_->warnings();
@@ -591,7 +591,7 @@ void geometryreading::plot(dos::file* ff, plotter& pl) {
     for (int t = 0; t < ps.ntools; ++t) tools_[t] = ps.tools[t];
     ntools_ = ps.ntools;
     pl.line = -1;
-    if (whole) scan::endpass(*rd_, name_, true);
+    if (whole) scan::endpass(*rd_, name_);
 }
 
 void geometryreading::finish() { diag_->print(stderr, name_); }

@@ -33,7 +33,7 @@ extents hfxyz(const runfile& rf) {
             if (yy < ymin && (double)yy != -999.0) ymin = yy;
         }
     }
-    scan::endpass(*r, rf.name, false);
+    scan::endpass(*r, rf.name);
     dos::fclose(fff);
     return extents{xmin, xmax, ymin, ymax, zmin, zmax5};
 }
@@ -56,7 +56,7 @@ void lettersreading::plot(dos::file* ff, plotter& pl) {
     auto react = [this](scan::motion m) { letter(m); };
     for (;;) {
         circode = 0;  // before the line is read: nextscan scans it too
-        if (!scan::nextscan(*r, xx, yy, zz, react)) return scan::endpass(*r, name_, true);
+        if (!scan::nextscan(*r, xx, yy, zz, react)) return scan::endpass(*r, name_);
         pl.at(xx, yy, zz);
         if (ptline == 1) pl.stroke();
         if (!pl.poll()) return;

@@ -182,7 +182,7 @@ extents hfxyz(const runfile& rf, workers& pool, std::size_t window) {
             w = 1 - w;
         }
     }
-    scan::endpass(fff, rf.name, false);
+    scan::endpass(fff, rf.name);
     dos::fclose(fff);
     return extents{s.mn[0], s.mx[0], s.mn[1], s.mx[1], s.mn[2], s.mx[2]};
 }
@@ -368,7 +368,7 @@ void lettersreading::plotwindows(dos::file* ff, plotter& pl) {
         n = next;
         w = 1 - w;
     }
-    scan::endpass(ff, name_, true);
+    scan::endpass(ff, name_);
 }
 
 }  // namespace letters
