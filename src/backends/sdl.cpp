@@ -275,18 +275,11 @@ private:
     }
 
     // The window was closed: the program ends at once, as ESC in a pass ends it.
-    [[noreturn]] void closed() {
-        closegraph();
-        dos::fcloseall();
-        dos::exit(0);
-    }
+    [[noreturn]] void closed() { dos::exit(0); }
 
     // Ctrl-C (in the terminal or the window) or a termination request.
     [[noreturn]] void interrupted() {
-        const int s = stopsignal;
-        closegraph();
-        dos::fcloseall();
-        dos::exit(128 + s);
+        dos::exit(128 + stopsignal);
     }
 
     // The window's drawable size in pixels: the picture's area above the strip, the strip's scale.

@@ -377,12 +377,10 @@ private:
         dec.nmice = 0;
     }
 
-    // The way out of Ctrl-C and the ending signals: as the program's own
-    // ways out, graphics shut down, files closed, the status.
+    // The way out of Ctrl-C and the ending signals: the program's own way
+    // out (dos::exit shuts the graphics down and closes the files).
     [[noreturn]] void quit(int status) {
         em.ended = 0;
-        bgi::closegraph();
-        dos::fcloseall();
         dos::exit(status);
     }
 
