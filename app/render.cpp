@@ -26,7 +26,7 @@ namespace {
 const char usage[] =
     "usage: backplot-render [--geometry [--moves OUT] [--block-limit N] [--pick X,Y]] [--keys KEYS]\n"
     "                       [--png DIR] [--trace FILE] [--size WxH] [--threads N] [--] FILE\n"
-    "       backplot-render --geometry [--block-limit N] --check FILE\n"
+    "       backplot-render --geometry [--moves OUT] [--block-limit N] --check FILE\n"
     "       backplot-render --help | --version\n";
 
 const char help[] =
@@ -67,6 +67,16 @@ const char help[] =
     "The four views of a program, as out/wait-001.png (ISO) to wait-004.png (SIDE):\n"
     "  backplot-render --keys \"t f s\" --png out part.h\n"
     "More in the manual page backplot-render(1); the keys in backplot(1).\n";
+
+// The tool path table closed, or none; a write that failed makes the status 2.
+int closetable(std::FILE* table, const char* path, int status) {
+    if (!table) return status;
+    bool bad = std::ferror(table) != 0;
+    if (std::fclose(table) != 0) bad = true;
+    if (!bad) return status;
+    std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", path, std::strerror(errno));
+    return 2;
+}
 
 // A usage error is one line on standard error.
 int usageerror(const std::string& msg) {
@@ -174,7 +184,17 @@ int main(int argc, char** argv) {
     opt.check = check;
     opt.blocklimit = blocklimit;
     opt.pick = check ? nullptr : pick;
-    if (check) return app::finishstdout("backplot-render", backplot_main(opt));
+    std::FILE* table = nullptr;
+    if (moves) {
+        std::string why;
+        table = bgi::openoutput(files[0], moves, why);
+        if (!table) {
+            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", moves, why.c_str());
+            return 2;
+        }
+        opt.moves = table;
+    }
+    if (check) return app::finishstdout("backplot-render", closetable(table, moves, backplot_main(opt)));
     std::vector<bgi::keytoken> script;
     std::string err;
     if (!bgi::parsekeys(keys, script, err)) return usageerror(err);
@@ -193,20 +213,10 @@ int main(int argc, char** argv) {
         std::string why;
         trace = bgi::openoutput(files[0], tracepath, why);
         if (!trace) {
+            if (table) std::fclose(table);
             std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", tracepath, why.c_str());
             return 2;
         }
-    }
-    std::FILE* table = nullptr;
-    if (moves) {
-        std::string why;
-        table = bgi::openoutput(files[0], moves, why);
-        if (!table) {
-            if (trace) std::fclose(trace);
-            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", moves, why.c_str());
-            return 2;
-        }
-        opt.moves = table;
     }
     bgi::memoryscreen screen(w, h, std::move(script), pngdir, files[0]);
     bgi::setbackend(&screen);
@@ -221,13 +231,6 @@ int main(int argc, char** argv) {
             status = 2;
         }
     }
-    if (table) {
-        bool bad = std::ferror(table) != 0;
-        if (std::fclose(table) != 0) bad = true;
-        if (bad) {
-            std::fprintf(stderr, "backplot-render: cannot write %s: %s\n", moves, std::strerror(errno));
-            status = 2;
-        }
-    }
+    status = closetable(table, moves, status);
     return app::finishstdout("backplot-render", status);
 }

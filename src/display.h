@@ -81,6 +81,7 @@ struct gesture {
         click,    // a left press and release at (x, y)
         resize,   // a device that follows its window: the screen is now x by y
         changed,  // the program file changed on disk (--watch)
+        line,     // the moves of file line n drawn in white, 0 for none (the page's diagnostics list)
     };
     kind k = pan;
     int x = 0, y = 0, dx = 0, dy = 0, n = 0;

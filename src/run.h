@@ -30,6 +30,7 @@ struct runoptions {
     const char* name = nullptr;   // null: read the name at the prompt
     bool geometry = false;        // the geometry reading instead of the letters reading
     std::FILE* moves = nullptr;   // geometry reading: write the tool path here (the caller closes it)
+    std::FILE* diaglist = nullptr;  // geometry reading: its diagnostics once the extents pass made them
     bool check = false;           // geometry reading: diagnostics and summary only, no graphics
     long blocklimit = 10000000;   // geometry reading: executed blocks per pass at most
     bool watch = false;           // redraw when the file changes on disk; a missing file is waited for

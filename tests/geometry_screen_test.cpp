@@ -180,12 +180,30 @@ TEST_F(GeometryScreen, TheStripNamesWhatThePointerPicksAndMeasures) {
         {"t . ,", "  block 7/8  %s:7 L X+0"},  // 8 blocks; the first . is END
         {"t c", "  T3 light cyan  T7 light red"},
         {"t r b", "  rapids hidden  blank hidden"},
+        // The page's pick of a diagnostic's line: its moves, a block without any, none.
+        {"t <line:4>", "  line 4 in white"},
+        {"t <line:2>", "  line 2: no moves"},
+        {"t <line:4> <line:0>", ""},
     };
     for (const stripcase& c : cases) {
         const screenrun r = run(square, c.keys, 640, 480);
         char want[400];
         std::snprintf(want, sizeof want, c.tail, file.c_str());
         EXPECT_EQ(r.strip, std::string("TOP  zoom 1.20") + want) << c.keys;
+    }
+}
+
+// The moves of a picked line in white, the others in their colour: on the
+// square above in TOP, line 4 (L X+100) runs along row 454 from column 103
+// to 534, line 6 (L Y+100) up column 534 from row 454 to 23.
+TEST_F(GeometryScreen, ThePickedLinesMovesAreWhite) {
+    const std::string square = "L X+0 Y+0 Z+0 FMAX\nL X+0 Y+0 F100\n\nL X+100\n\nL Y+100\nL X+0\n";
+    for (const bool picked : {false, true}) {
+        const screenrun r = run(square, picked ? "t <line:4>" : "t", 640, 480);
+        ASSERT_EQ(r.last.size(), 640u * 480u);
+        for (int x = 110; x <= 520; ++x)
+            EXPECT_EQ(r.last[454u * 640 + x], picked ? 15 : 10) << "column " << x;
+        for (int y = 40; y <= 440; ++y) EXPECT_EQ(r.last[(std::size_t)y * 640 + 534], 10) << "row " << y;
     }
 }
 

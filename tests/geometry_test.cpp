@@ -1207,6 +1207,20 @@ std::string checkname(const ::testing::TestParamInfo<checkcase>& info) { return 
 
 INSTANTIATE_TEST_SUITE_P(Geometry, GeometryCheckSummary, ::testing::ValuesIn(checks), checkname);
 
+// --check with --moves: the table the drawing run writes, beside the summary
+// (the page's table on demand): the line to (10, 0), then a quarter turn
+// about the origin to (0, 10).
+TEST(GeometryCheck, WritesTheToolPathTable) {
+    scratch s;
+    const std::string file = s.path("prog.h"), moves = s.path("moves.txt");
+    spit(file, program({"L X+10 Y+0 Z+0 R0 F100", "CC X+0 Y+0", "C X+0 Y+10 DR+"}));
+    outcome r = spawn({render, "--geometry", "--moves", moves, "--check", file}, s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("blocks: 3\nmoves: 2\n", 0), 0u) << r.out;
+    expectmoves(parsemoves(slurp(moves)), {F(1, 10, 0, 0), A(3, 0, 10, 0, 0, 0, 0, 90)});
+}
+
 // The statuses of --check: 0 with warnings only, 3 with an error (the
 // summary still written), 1 for a file that cannot be read, 2 for a usage error.
 TEST(GeometryCheck, Statuses) {

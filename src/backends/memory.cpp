@@ -30,7 +30,8 @@ const named names[] = {
 };
 
 // <wheel:X,Y,N> <drag:X0,Y0,X1,Y1> <rdrag:X0,Y0,X1,Y1> <click:X,Y>: the
-// pointer's gestures as a device delivers them.
+// pointer's gestures as a device delivers them; <line:N>: the page's pick
+// of a line in its diagnostics list.
 bool parsegesture(std::string_view name, keytoken& t) {
     const std::size_t colon = name.find(':');
     if (colon == std::string_view::npos) return false;
@@ -50,6 +51,8 @@ bool parsegesture(std::string_view name, keytoken& t) {
     t.pointer = true;
     if (kind == "wheel" && n == 3) {
         g.k = gesture::wheel, g.x = v[0], g.y = v[1], g.n = v[2];
+    } else if (kind == "line" && n == 1 && v[0] >= 0) {
+        g.k = gesture::line, g.n = v[0];
     } else if (kind == "click" && n == 2) {
         g.k = gesture::click, g.x = v[0], g.y = v[1];
     } else if ((kind == "drag" || kind == "rdrag") && n == 4) {

@@ -165,8 +165,9 @@ private:
 
 // The plot pass: each move projected and drawn, arcs as chords within half
 // a pixel of the arc at the current scale (arcchords), with what the show
-// options ask: rapids or the blank hidden, colour by tool, the picked move
-// and the block stepped to in white, the picture ending with that block.
+// options ask: rapids or the blank hidden, colour by tool, the picked move,
+// the block stepped to and the moves of the highlighted line in white, the
+// picture ending with the block stepped to.
 class plotsink final : public movesink {
 public:
     plotsink(plotter& pl, const showopts& so, const machine& mach) : pl_(pl), so_(so), mach_(mach) {}
@@ -184,6 +185,7 @@ public:
         int colour = m.kind == mkind::rapid ? bgi::LIGHTRED : m.kind == mkind::arc ? bgi::LIGHTCYAN : bgi::LIGHTGREEN;
         if (so_.bytool && m.kind != mkind::rapid) colour = toolcolour(mach_.toolcalls());
         if (k == so_.picked || blocks_ == so_.upto) colour = bgi::WHITE;
+        if (m.line == so_.hiline) colour = bgi::WHITE, ++hilit;
         bgi::setcolor(colour);
         if (m.kind == mkind::arc) {
             const long segs =
@@ -244,6 +246,7 @@ public:
         return pl_.poll();
     }
     long stepline = -1;  // the lineref of the block stepped to, once it ran
+    long hilit = 0;      // the moves of the highlighted line drawn
     // The tool numbers of the first TOOL CALLs (the strip names no more).
     static constexpr int maxtools = 8;
     double tools[maxtools] = {};
@@ -329,9 +332,10 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
 
 }  // namespace
 
-geometryreading::geometryreading(std::FILE* moves, long limit)
+geometryreading::geometryreading(std::FILE* moves, long limit, std::FILE* diaglist)
     : table_(moves),
       limit_(limit),
+      diaglist_(diaglist),
       diag_(new diagnostics),
       mach_(new machine(*diag_)),
       rd_(new scan::reader),
@@ -365,6 +369,10 @@ void geometryreading::measure(const runfile& rf) {
     scan::endpass(*rd_, rf.name);
     dos::fclose(ff);
     if (table_) std::fflush(table_);
+    if (diaglist_) {
+        diag_->print(diaglist_, rf.name);
+        std::fflush(diaglist_);
+    }
     const std::size_t e = diag_->errors(), w = diag_->warnings();
     char* p = note_;
     const char* end = note_ + sizeof note_;
@@ -421,9 +429,12 @@ void geometryreading::refit(plotter& pl) {
 }
 
 void geometryreading::gesture(plotter& pl, const bgi::gesture& g) {
-    if (g.k == bgi::gesture::resize) refit(pl);
-    else if (g.k == bgi::gesture::click) click(pl, g.x, g.y);
-    else applygesture(pl, g);
+    switch (g.k) {
+        case bgi::gesture::resize: refit(pl); break;
+        case bgi::gesture::click: click(pl, g.x, g.y); break;
+        case bgi::gesture::line: hiline(g.n); break;
+        default: applygesture(pl, g); break;
+    }
 }
 
 bool geometryreading::ownkey(plotter& pl) {
@@ -479,6 +490,8 @@ bool geometryreading::ownkey(plotter& pl) {
     default: return false;
     }
 }
+
+void geometryreading::hiline(long n) { show_.hiline = n > 0 ? lineref(0, n) : -1; }
 
 void geometryreading::click(plotter& pl, int x, int y) {
     if (mode_ == mode::measure1 || mode_ == mode::measure2) {
@@ -556,6 +569,7 @@ void geometryreading::strip(const plotter& pl, bgi::stripinfo& s) {
     } else if (pickedone_) {
         add("  no move within 5 pixels");
     }
+    if (show_.hiline >= 0) add("  line %ld%s", lineof(show_.hiline), hilit_ ? " in white" : ": no moves");
     if (show_.bytool)
         for (int t = 0; t < ntools_; ++t) add("  T%g %s", tools_[t], colourname(toolcolour(t + 1)));
     if (!show_.rapids) add("  rapids hidden");
@@ -590,13 +604,14 @@ void geometryreading::plot(dos::file* ff, plotter& pl) {
     if (show_.upto >= 0) stepline_ = ps.stepline;
     for (int t = 0; t < ps.ntools; ++t) tools_[t] = ps.tools[t];
     ntools_ = ps.ntools;
+    hilit_ = ps.hilit > 0;
     pl.line = -1;
     if (whole) scan::endpass(*rd_, name_);
 }
 
 void geometryreading::finish() { diag_->print(stderr, name_); }
 
-int check(const char* name, long limit) {
+int check(const char* name, long limit, std::FILE* moves) {
     dos::file* ff = dos::fopen(name, "r");
     if (!ff) {
         std::fprintf(stderr, "%s: error: cannot open the file\n", name);
@@ -610,15 +625,21 @@ int check(const char* name, long limit) {
     std::unique_ptr<lookahead> ahead(new lookahead);
     std::unique_ptr<flow> fl(new flow(diag, mach));
     // The units are known once BEGIN PGM has run; the sums take them as the moves come.
+    // The table's rows as the extents pass writes them; its extents go unused.
+    bounds unused;
+    extentsink rows(unused, moves, diag);
     struct unitsink final : public movesink {
         checksink c{false};
         const machine* m = nullptr;
+        movesink* rows = nullptr;
         void onmove(const move& mv) override {
             c.inch_ = m->inch();
             c.onmove(mv);
+            if (rows) rows->onmove(mv);
         }
     } us;
     us.m = &mach;
+    if (moves) std::fputs("# backplot moves\n", moves), us.rows = &rows;
     checksink* cs = &us.c;
     long blocks = 0;
     runpass(*rd, *br, mach, *ahead, *fl, ff, name, us, blocks, limit);

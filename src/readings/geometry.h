@@ -44,8 +44,10 @@ struct bounds {
 class geometryreading final : public reading {
 public:
     // moves: the tool path table to write during the extents pass, or null;
-    // limit: the executed blocks a pass runs at most.
-    explicit geometryreading(std::FILE* moves, long limit = 10000000);
+    // limit: the executed blocks a pass runs at most; diaglist: where the
+    // diagnostics list goes as soon as the extents pass has made it, or null
+    // (the page shows it while the picture is drawn).
+    explicit geometryreading(std::FILE* moves, long limit = 10000000, std::FILE* diaglist = nullptr);
     ~geometryreading() override;
     void measure(const runfile& rf) override;
     void fit(plotter& pl, int16_t maxx, int16_t maxy) override;
@@ -62,6 +64,8 @@ private:
     // The reading's own keys at the End prompt (stepping, line, show and
     // hide, measure, extents); false for a key that is a view command.
     bool ownkey(plotter& pl);
+    // The moves of line n of the program run drawn in white from the next pass on; 0: none (gesture).
+    void hiline(long n);
     // A click at the End prompt: a measuring point, or the move under it picked.
     void click(plotter& pl, int x, int y);
     // The move of the picture pl shows nearest pixel (x, y): its ordinal, -1
@@ -77,6 +81,7 @@ private:
 
     std::FILE* table_;
     long limit_;
+    std::FILE* diaglist_;
     const char* name_ = "";
     std::unique_ptr<diagnostics> diag_;
     std::unique_ptr<machine> mach_;
@@ -93,6 +98,7 @@ private:
     long stepline_ = -1;   // the lineref of the block stepped to
     long pickline_ = -1;   // the lineref of the picked move
     bool pickedone_ = false;  // a click picked nothing
+    bool hilit_ = false;      // the last plot pass drew moves of the highlighted line
     enum class mode : uint8_t { none, number, measure1, measure2 } mode_ = mode::none;
     char num_[10] = "";       // the line typed after n; a longer number is cut
     double mpt_[2][2] = {};   // the measuring points on the view's plane
@@ -103,9 +109,10 @@ private:
 };
 
 // --check: reads the named file without graphics; the diagnostics to
-// standard error, the summary to standard output. Returns the status:
-// 0 no error, 3 an error, 1 the file cannot be opened or read; limit:
-// the executed blocks the pass runs at most (the runner).
-int check(const char* name, long limit = 10000000);
+// standard error, the summary to standard output, and the tool path table
+// to moves when not null. Returns the status: 0 no error, 3 an error, 1 the
+// file cannot be opened or read; limit: the executed blocks the pass runs
+// at most (the runner, the page's summary and table on demand).
+int check(const char* name, long limit = 10000000, std::FILE* moves = nullptr);
 
 }  // namespace geom

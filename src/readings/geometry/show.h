@@ -15,6 +15,7 @@ struct showopts {
     bool bytool = false;  // c: each TOOL CALL's moves in its own colour
     long upto = -1;       // the executed block the picture ends with (0-based); -1: all
     long picked = -1;     // the move drawn in white (its ordinal in the pass); -1: none
+    long hiline = -1;     // the lineref whose moves are drawn in white; -1: none
 };
 
 // The palette colour of the moves after the k-th TOOL CALL (k = 0 before
