@@ -16,51 +16,55 @@
 namespace {
 
 std::unique_ptr<bgi::backend> dev;
-std::FILE* moves = nullptr;
-char movesbuf[1 << 16];  // the table goes to the file system in large writes
+
+// A file the page reads back, in large writes; null when it cannot be made.
+std::FILE* openout(const char* path, char* buf, std::size_t n) {
+    if (!path || !*path) return nullptr;
+    std::FILE* f = std::fopen(path, "w");
+    if (f) std::setvbuf(f, buf, _IOFBF, n);
+    return f;
+}
+
+char diagbuf[1 << 14], movesbuf[1 << 16];
 
 }  // namespace
 
 extern "C" {
 
 // One run of the program on the canvas for the file name (as typed);
-// geometry picks the reading; movespath, when not empty, receives the
-// geometry reading's tool path table. Returns the exit status.
-EMSCRIPTEN_KEEPALIVE int bp_run(const char* name, int geometry, const char* movespath) {
+// geometry picks the reading; diagpath, when not empty, receives the
+// geometry reading's diagnostics list as soon as its extents pass has made
+// it (the page reads it when the graphics start). Returns the exit status.
+EMSCRIPTEN_KEEPALIVE int bp_run(const char* name, int geometry, const char* diagpath) {
     bgi::reset();
     dev.reset(bgi::makecanvas());
     bgi::setbackend(dev.get());
     runoptions opt;
     opt.name = name;
     opt.geometry = geometry != 0;
-    if (opt.geometry && movespath && *movespath) {
-        moves = std::fopen(movespath, "w");
-        if (moves) std::setvbuf(moves, movesbuf, _IOFBF, sizeof movesbuf);
-        opt.moves = moves;
-    }
+    std::FILE* diags = opt.geometry ? openout(diagpath, diagbuf, sizeof diagbuf) : nullptr;
+    opt.diaglist = diags;
     const int status = backplot_main(opt);
-    if (moves) std::fclose(moves);
-    moves = nullptr;
+    if (diags) std::fclose(diags);
     std::fflush(stdout);
     std::fflush(stderr);
     return status;
 }
 
 // The geometry reading's check of the named file: diagnostics on standard
-// error, the summary on standard output; returns its status.
-EMSCRIPTEN_KEEPALIVE int bp_check(const char* name) {
+// error, the summary on standard output, and the tool path table to
+// movespath when not empty; returns its status. The page calls it when
+// asked for the summary or the table, also while a run waits.
+EMSCRIPTEN_KEEPALIVE int bp_check(const char* name, const char* movespath) {
     runoptions opt;
     opt.name = name;
     opt.geometry = opt.check = true;
+    opt.moves = openout(movespath, movesbuf, sizeof movesbuf);
     const int status = backplot_main(opt);
+    if (opt.moves) std::fclose(opt.moves);
     std::fflush(stdout);
     std::fflush(stderr);
     return status;
-}
-
-// The tool path table written so far, out to its file (the page's download).
-EMSCRIPTEN_KEEPALIVE void bp_flushmoves() {
-    if (moves) std::fflush(moves);
 }
 
 // The framebuffer: palette indices, row-major (the page's PNG, the browser test).

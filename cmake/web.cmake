@@ -1,5 +1,5 @@
-# The page: the program compiled to WebAssembly (backplot.js, backplot.wasm)
-# beside index.html and its script, all in the build folder, ready for any
+# The page: the program compiled to WebAssembly (backplot.js, backplot.wasm,
+# and backplot.wasm.js for a file:// page) beside index.html and its script, all in the build folder, ready for any
 # static file server. Included by CMakeLists.txt under emcmake only.
 
 # dos::exit unwinds to the entry as a C++ exception: the web build needs them.
@@ -24,8 +24,15 @@ target_link_options(backplot-web PRIVATE
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
   -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_FUNCTIONS=[\"_bp_run\",\"_bp_check\",\"_bp_flushmoves\",\"_bp_screen\",\"_bp_screenw\",\"_bp_screenh\"]"
-  "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"FS\",\"UTF8ToString\"]")
+  "-sEXPORTED_FUNCTIONS=[\"_bp_run\",\"_bp_check\",\"_bp_screen\",\"_bp_screenw\",\"_bp_screenh\",\"_malloc\",\"_free\"]"
+  "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"FS\",\"UTF8ToString\",\"stringToUTF8\",\"lengthBytesUTF8\"]")
+
+# The WebAssembly again as a script, for the page opened as a file:// (web/page.js).
+find_program(BACKPLOT_PYTHON NAMES python3 REQUIRED)
+add_custom_command(TARGET backplot-web POST_BUILD
+  COMMAND ${BACKPLOT_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/web/wasmscript.py
+          ${CMAKE_CURRENT_BINARY_DIR}/backplot.wasm ${CMAKE_CURRENT_BINARY_DIR}/backplot.wasm.js
+  VERBATIM)
 
 set(backplot_page "")
 foreach(f index.html page.js)

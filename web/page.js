@@ -14,11 +14,12 @@
   const lut = new Uint32Array(16);
   palette.forEach((c, i) => { lut[i] = 0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >> 16); });
 
-  const NCDIR = '/nc', MOVES = '/out/moves.tsv';
+  const NCDIR = '/nc', MOVES = '/out/moves.tsv', DIAGS = '/out/diagnostics.txt';
   const latin1 = new TextDecoder('windows-1252');
 
   // What the program and the page share.
   const keys = [];        // codes for the program: 0..255, or 256 + the scan code of an extended key
+  const lines = [];       // lines whose moves the program is to draw in white (0: none)
   let waker = null;       // resumes the program waiting for a key
   let yielder = null;     // resumes the program after the browser's turn
   let stopping = false;   // the run under way is to end (a new file, the other reading)
@@ -30,7 +31,7 @@
     file: null,         // { name, bytes }
     geometry: false,
     running: false,
-    phase: '',          // 'check' or 'run'
+    phase: '',          // 'run', or 'check' while the summary or the table is made
     waiting: false,     // the program waits for a key (the End prompt, a readout)
     waits: 0,           // waits so far in this run
     runs: 0,
@@ -39,7 +40,7 @@
     stderr: '',
     summary: '',
     diags: [],          // { line, kind, text } or { text } for the count of the rest
-    moves: false,       // the run writes the tool path table
+    hiline: 0,          // the line whose moves the picture shows in white
     started: 0,         // when the run began (performance.now)
     firstwait: 0,       // ms from there to its first wait: the first drawing done
   };
@@ -54,32 +55,43 @@
     $('console').title = state.console;
   }
 
-  function err(line) {
-    state.stderr += line + '\n';
-    if (state.phase !== 'check') return;
+  // The check's diagnostics repeat the run's: only the run's count as its standard error.
+  function err(line) { if (state.phase !== 'check') state.stderr += line + '\n'; }
+
+  // The geometry reading's list as its extents pass left it, `FILE:LINE: KIND: TEXT` a line.
+  function readdiags() {
+    state.diags = [];
+    let text = '';
+    try { text = latin1.decode(Module.FS.readFile(DIAGS)); } catch (e) { return; }
     const prefix = state.file.name + ':';
-    if (line.startsWith(prefix)) {
-      const m = /^(\d+): (error|warning): (.*)$/.exec(line.slice(prefix.length));
-      if (m) { state.diags.push({ line: +m[1], kind: m[2], text: m[3] }); return; }
+    for (const line of text.split('\n')) {
+      if (!line) continue;
+      const m = line.startsWith(prefix) && /^(\d+): (error|warning): (.*)$/.exec(line.slice(prefix.length));
+      state.diags.push(m ? { line: +m[1], kind: m[2], text: m[3] } : { text: line });
     }
-    state.diags.push({ text: line });
   }
 
   // The side of the program's device (canvas.cpp).
   const page = {
+    // The graphics start, after the extents pass: the diagnostics are known.
     open(w, h) {
+      page.size(w, h);
+      if (state.geometry) { readdiags(); showdiags(); }
+    },
+    size(w, h) {
       canvas.width = w; canvas.height = h;
       image = ctx.createImageData(w, h);
       fitcanvas();
     },
     present(ptr, w, h) {
-      if (!image || image.width !== w || image.height !== h) page.open(w, h);
+      if (!image || image.width !== w || image.height !== h) page.size(w, h);
       const src = Module.HEAPU8.subarray(ptr, ptr + w * h);
       const dst = new Uint32Array(image.data.buffer);
       for (let i = 0; i < src.length; ++i) dst[i] = lut[src[i] & 15];
       ctx.putImageData(image, 0, 0);
     },
     key() { return keys.length ? keys.shift() : -1; },
+    line() { return lines.length ? lines.shift() : -1; },
     stopped() { return stopping; },
     console(ptr, n) { out(latin1.decode(Module.HEAPU8.subarray(ptr, ptr + n))); },
     waiting(on) {
@@ -88,7 +100,7 @@
       showstatus();
     },
     yield(w) { yielder = w; chan.port2.postMessage(0); },
-    wait(w) { if (keys.length || stopping) w(); else waker = w; },
+    wait(w) { if (keys.length || lines.length || stopping) w(); else waker = w; },
   };
 
   // ---- keys: the PC keyboard's codes, as the window gives them ----
@@ -188,6 +200,17 @@
   }
 
   // ---- diagnostics and the check's summary ----
+  // A diagnostic's link picked: its line's moves in white, or none when picked again.
+  function highlight(line) {
+    if (!state.running || !state.geometry) return;
+    state.hiline = state.hiline === line ? 0 : line;
+    lines.push(state.hiline);
+    wake();
+    marklinks();
+  }
+  function marklinks() {
+    document.querySelectorAll('#diags a').forEach((a) => a.classList.toggle('on', +a.dataset.line === state.hiline));
+  }
   function showdiags() {
     const list = $('diags');
     list.textContent = '';
@@ -199,19 +222,47 @@
         a.href = '#line-' + d.line;
         a.dataset.line = d.line;
         a.textContent = `${d.line}: ${d.kind}: ${d.text}`;
-        a.addEventListener('click', (e) => { e.preventDefault(); showline(d.line); });
+        a.addEventListener('click', (e) => { e.preventDefault(); showline(d.line); highlight(d.line); });
         li.appendChild(a);
       } else {
         li.textContent = d.text;
       }
       list.appendChild(li);
     }
+    marklinks();
     const errors = state.diags.filter((d) => d.kind === 'error').length;
     const warnings = state.diags.filter((d) => d.kind === 'warning').length;
     $('diaghead').textContent = `Diagnostics: ${errors} errors, ${warnings} warnings`;
     $('diagbox').hidden = !state.geometry;
+    showsummary();
+  }
+  function showsummary() {
     $('summary').textContent = state.summary;
-    $('summarybox').hidden = !state.geometry || !state.summary;
+    $('summarybox').hidden = !state.geometry || !state.file;
+  }
+  // The check of the file, made when asked (not on the way to the picture):
+  // its summary, and the tool path table when tsv. The program may wait
+  // meanwhile: the check needs neither its screen nor its reading.
+  function check(tsv) {
+    const phase = state.phase;
+    state.phase = 'check';
+    state.summary = '';
+    // Not through ccall: with a run asleep, this emscripten's ccall would
+    // take over the promise the run's own ccall waits on.
+    const cstr = (t) => {
+      const n = Module.lengthBytesUTF8(t) + 1, p = Module._malloc(n);
+      Module.stringToUTF8(t, p, n);
+      return p;
+    };
+    const name = cstr(state.file.name), moves = cstr(tsv ? MOVES : '');
+    try {
+      Module._bp_check(name, moves);
+    } finally {
+      Module._free(name);
+      Module._free(moves);
+      state.phase = phase;
+    }
+    showsummary();
   }
 
   function showstatus() {
@@ -223,7 +274,8 @@
     $('status').textContent = s;
     $('again').disabled = !state.file || state.running;
     $('png').disabled = !state.file || state.runs === 0;
-    $('tsv').disabled = !state.moves;
+    $('tsv').disabled = !state.file || !state.geometry;
+    $('checkbtn').disabled = !state.file || !state.geometry;
   }
 
   // ---- runs: one at a time; a new one first ends the one under way ----
@@ -245,25 +297,16 @@
   }
   async function runonce() {
     const name = state.file.name;
-    Object.assign(state, { running: true, waits: 0, console: '', stderr: '', summary: '', diags: [], moves: false,
-                           started: performance.now(), firstwait: 0 });
+    Object.assign(state, { running: true, phase: 'run', waits: 0, console: '', stderr: '', summary: '', diags: [],
+                           hiline: 0, started: performance.now(), firstwait: 0 });
+    lines.length = 0;
     $('console').textContent = '';
     ++state.runs;
-    showstatus();
-    if (state.geometry) {
-      state.phase = 'check';
-      showstatus();
-      await Module.ccall('bp_check', 'number', ['string'], [name], { async: true });
-      showdiags();
-    } else {
-      showdiags();
-    }
-    state.phase = 'run';
-    state.moves = state.geometry;
+    showdiags();
     showstatus();
     canvas.focus();
     state.status = await Module.ccall('bp_run', 'number', ['string', 'number', 'string'],
-                                      [name, state.geometry ? 1 : 0, MOVES], { async: true });
+                                      [name, state.geometry ? 1 : 0, DIAGS], { async: true });
     Object.assign(state, { running: false, waiting: false, phase: '' });
     showstatus();
   }
@@ -322,11 +365,19 @@
     cx.putImageData(im, 0, 0);
     c.toBlob((b) => download(b, state.file.name + '.png'), 'image/png');
   });
+  // The summary and the table take a pass over the file: the status says so before it begins.
+  function later(what, fn) {
+    $('status').textContent = what;
+    requestAnimationFrame(() => setTimeout(() => { fn(); showstatus(); }, 0));
+  }
+  $('checkbtn').addEventListener('click', (e) => { e.target.blur(); later('Checking…', () => check(false)); });
   $('tsv').addEventListener('click', (e) => {
     e.target.blur();
-    Module._bp_flushmoves();
-    const data = Module.FS.readFile(MOVES);
-    download(new Blob([data], { type: 'text/tab-separated-values' }), state.file.name + '.moves.tsv');
+    later('Writing the tool path…', () => {
+      check(true);
+      const data = Module.FS.readFile(MOVES);
+      download(new Blob([data], { type: 'text/tab-separated-values' }), state.file.name + '.moves.tsv');
+    });
   });
 
   // ---- for the browser test: the program's own framebuffer, not the scaled canvas ----
@@ -341,9 +392,9 @@
     },
     console: () => state.console,
     stderr: () => state.stderr,
-    summary: () => state.summary,
+    summary: () => { check(false); return state.summary; },
     diags: () => Array.from(document.querySelectorAll('#diags li')).map((li) => li.textContent),
-    movesfile: () => { Module._bp_flushmoves(); return latin1.decode(Module.FS.readFile(MOVES)); },
+    movesfile: () => { check(true); return latin1.decode(Module.FS.readFile(MOVES)); },
   };
 
   window.Module = {
@@ -371,4 +422,25 @@
     },
   };
   fitcanvas();
+
+  // The program: served, backplot.js fetches backplot.wasm beside it; from a
+  // file:// page, where the browser fetches nothing, the WebAssembly comes
+  // first as a script of its own (base64).
+  function script(src) {
+    return new Promise((done, failed) => {
+      const e = document.createElement('script');
+      e.src = src;
+      e.onload = done;
+      e.onerror = () => failed(new Error('cannot load ' + src));
+      document.body.appendChild(e);
+    });
+  }
+  const wasm = location.protocol !== 'file:' ? Promise.resolve() : script('backplot.wasm.js').then(() => {
+    const bin = atob(window.backplotWasm);
+    delete window.backplotWasm;
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
+    Module.wasmBinary = bytes;
+  });
+  wasm.then(() => script('backplot.js')).catch((e) => { $('status').textContent = e.message; });
 })();

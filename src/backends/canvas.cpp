@@ -1,6 +1,7 @@
 // canvas: the screen in a browser page (WebAssembly). The page's script
 // (web/page.js) owns the canvas, the keys and the files; this device hands
-// it the framebuffer and takes its key codes. The browser runs one thing at
+// it the framebuffer and takes its key codes and the lines its diagnostics
+// list picks (a line gesture). The browser runs one thing at
 // a time, so the program gives it the turn (Asyncify unwinds and rewinds
 // the stack) at every wait for a key and every frame of a pass.
 
@@ -14,6 +15,7 @@
 EM_JS(void, bp_js_open, (int w, int h), { Module.page.open(w, h); });
 EM_JS(void, bp_js_present, (const uint8_t* px, int w, int h), { Module.page.present(px, w, h); });
 EM_JS(int, bp_js_key, (), { return Module.page.key(); });
+EM_JS(int, bp_js_line, (), { return Module.page.line(); });
 EM_JS(int, bp_js_stopped, (), { return Module.page.stopped() ? 1 : 0; });
 EM_JS(void, bp_js_console, (const char* s, int n), { Module.page.console(s, n); });
 EM_JS(void, bp_js_waiting, (int on), { Module.page.waiting(on); });
@@ -51,6 +53,7 @@ public:
     void close() override {}
 
     void pump(keyqueue& q, bool wait, const framebuffer& fb) override {
+        if (asleep_) return;
         if (!wait) {
             if (++polls_ % pollstride == 0) frame(q, fb);
             return;
@@ -59,18 +62,20 @@ public:
         bp_js_waiting(1);
         for (;;) {
             take(q);
-            if (!q.empty()) break;
+            if (inputready(q)) break;
             if (bp_js_stopped()) {
                 bp_js_waiting(0);
                 dos::exit(0);
             }
-            bp_js_wait();
+            sleep(bp_js_wait);
         }
         bp_js_waiting(0);
         last_ = emscripten_get_now();
     }
 
-    void reading(keyqueue& q, const framebuffer& fb) override { frame(q, fb); }
+    void reading(keyqueue& q, const framebuffer& fb) override {
+        if (!asleep_) frame(q, fb);
+    }
 
     void console(const char* s, std::size_t n) override { bp_js_console(s, (int)n); }
 
@@ -80,21 +85,37 @@ private:
         const double now = emscripten_get_now();
         if (now - last_ < framegap) return;
         bp_js_present(fb.px, fb.w, fb.h);
-        bp_js_yield();
+        sleep(bp_js_yield);
         if (bp_js_stopped()) dos::exit(0);
         take(q);
         last_ = emscripten_get_now();
     }
-    // The page's keys into q, as many as it holds (an extended key comes as 256 + its scan code).
+    // The page's keys into q, as many as it holds (an extended key comes as
+    // 256 + its scan code), and the lines it picked.
     static void take(keyqueue& q) {
         for (int k; (k = bp_js_key()) >= 0;) {
             if (k >= 256) q.pushext(k - 256);
             else q.push(k);
         }
+        for (int n; (n = bp_js_line()) >= 0;) {
+            gesture g;
+            g.k = gesture::line, g.n = n;
+            pushgesture(g);
+        }
+    }
+
+    // The program sleeps in the page's hands. The page may call into it
+    // meanwhile (the check of bp_check): those calls get no turn of their
+    // own, which would be a second sleep inside the first.
+    void sleep(void (*how)()) {
+        asleep_ = true;
+        how();
+        asleep_ = false;
     }
 
     unsigned polls_ = 0;
     double last_ = 0;
+    bool asleep_ = false;
 };
 
 }  // namespace

@@ -4,11 +4,13 @@
 // page's test hook, not the scaled canvas) must equal the runner's picture
 // pixel for pixel; the dialogue, the exit status, the geometry reading's
 // diagnostics, its check summary and its tool path table must equal the
-// runner's.
+// runner's. The page's links to the diagnostics' lines draw their moves in
+// white as the runner's <line:N> does. Then the page again from file://.
 //
-//   node tests/web/browser.js URL RENDER CHROMIUM WORKDIR
+//   node tests/web/browser.js URL RENDER CHROMIUM WORKDIR [FILEURL]
 //
-// URL: the page on a local static server; RENDER: backplot-render;
+// URL: the page on a local static server; FILEURL: the same page as a
+// file:// address (its files in the build folder); RENDER: backplot-render;
 // CHROMIUM: the system browser; WORKDIR: an empty folder for the runner's
 // files. puppeteer-core is found through NODE_PATH.
 'use strict';
@@ -19,7 +21,7 @@ const zlib = require('zlib');
 const { spawnSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [url, renderarg, chromium, work] = process.argv.slice(2);
+const [url, renderarg, chromium, work, fileurl] = process.argv.slice(2);
 const render = renderarg && path.resolve(renderarg);
 if (!work) {
   console.error('usage: node browser.js URL RENDER CHROMIUM WORKDIR');
@@ -98,6 +100,7 @@ function native(file, geometry, keys) {
   return {
     status: r.status, stdout: r.stdout, stderr: r.stderr,
     pictures: pngs.map((p) => readpng(path.join(dir, 'png', p))),
+    shown: [],  // the page's pictures
     moves: geometry ? fs.readFileSync(path.join(dir, 'moves.tsv'), 'latin1') : null,
     check,
   };
@@ -128,7 +131,10 @@ async function waitfor(page, run, n) {
   await page.waitForFunction((run, n) => {
     const s = backplotTest.state();
     return s.runs === run && ((s.waiting && s.waits === n) || !s.running);
-  }, { timeout: 60000, polling: 20 }, run, n);
+  }, { timeout: 60000, polling: 20 }, run, n).catch(async (e) => {
+    const s = await page.evaluate(() => [backplotTest.state(), document.getElementById('status').textContent]);
+    throw new Error(`run ${run} wait ${n}: ${e.message}; the page: ${JSON.stringify(s)}`);
+  });
   return page.evaluate(() => backplotTest.state());
 }
 
@@ -154,11 +160,35 @@ async function setreading(page, geometry) {
   if (now !== geometry) await page.click(`input[value=${geometry ? 'geometry' : 'letters'}]`);
 }
 
+// A click on the diagnostics link of line n: n's moves in white, none when it was on.
+async function picklink(page, n) {
+  const found = await page.evaluate((n) => {
+    const a = document.querySelector(`#diags a[data-line="${n}"]`);
+    if (a) a.click();
+    return !!a;
+  }, n);
+  if (!found) fail(`no diagnostics link to line ${n}`);
+}
+
+// The page's actions as the runner's key script: <line:N> is a click on
+// the link to line N, which takes the white off when it is on already.
+function nativekeys(keys) {
+  let on = 0;
+  return keys.map((k) => {
+    const m = /^<line:(\d+)>$/.exec(k);
+    if (!m) return k;
+    on = on === +m[1] ? 0 : +m[1];
+    return `<line:${on}>`;
+  });
+}
+
 // One run: the page and the runner side by side, wait by wait. start makes
-// the page begin the run (a drop, the picker, the reading's toggle).
+// the page begin the run (a drop, the picker, the reading's toggle). The
+// geometry reading's summary and table are asked for while the run waits
+// the first time: the pictures after must not change for it.
 async function compare(page, what, file, geometry, keys, start) {
   const before = failures;
-  const want = native(file, geometry, keys);
+  const want = native(file, geometry, nativekeys(keys));
   const run = (await page.evaluate(() => backplotTest.state().runs)) + 1;
   await start();
   for (let i = 1; ; ++i) {
@@ -171,17 +201,21 @@ async function compare(page, what, file, geometry, keys, start) {
       fail(`${what}: the page waits a ${i}th time, the runner did not`);
       break;
     }
-    samepicture(`${what}: picture ${i}`, await screen(page), want.pictures[i - 1]);
-    await page.keyboard.press(i <= keys.length ? keynames[keys[i - 1]] || keys[i - 1] : 'Escape');
+    const shown = await screen(page);
+    want.shown.push(shown);
+    samepicture(`${what}: picture ${i}`, shown, want.pictures[i - 1]);
+    if (i === 1 && geometry) {
+      same(`${what}: tool path table`, await page.evaluate(() => backplotTest.movesfile()), want.moves);
+      same(`${what}: check summary`, await page.evaluate(() => backplotTest.summary()), want.check.stdout);
+    }
+    const k = i <= keys.length ? keys[i - 1] : '<esc>', line = /^<line:(\d+)>$/.exec(k);
+    if (line) await picklink(page, +line[1]);
+    else await page.keyboard.press(keynames[k] || k);
   }
   const s = await page.evaluate(() => backplotTest.state());
   same(`${what}: exit status`, s.status, want.status);
   same(`${what}: dialogue`, await page.evaluate(() => backplotTest.console()), want.stdout);
-  same(`${what}: standard error`, await page.evaluate(() => backplotTest.stderr()), want.check ? want.check.stderr + want.stderr : want.stderr);
-  if (geometry) {
-    same(`${what}: tool path table`, await page.evaluate(() => backplotTest.movesfile()), want.moves);
-    same(`${what}: check summary`, await page.evaluate(() => backplotTest.summary()), want.check.stdout);
-  }
+  same(`${what}: standard error`, await page.evaluate(() => backplotTest.stderr()), want.stderr);
   if (failures === before) console.log(`ok: ${what} (${want.pictures.length} pictures)`);
   return want;
 }
@@ -206,10 +240,22 @@ async function compare(page, what, file, geometry, keys, start) {
     // The same file in the other reading, by its toggle.
     await compare(page, 'geometry reading, toggled', profileh, true, ['t', 'i'], () => setreading(page, true));
 
-    // Diagnostics: each a link that names its line and shows it in the source pane.
+    // Diagnostics: each a link that names its line, shows it in the source
+    // pane and its moves in white: line 9's CR, drawn straight from (40, 0)
+    // to (100, 0), seen from the top; line 12, a cycle's definition, has
+    // none; the link picked again takes the white off.
     const checked = path.join(here, 'checked part.h');
-    const want = await compare(page, 'geometry reading, diagnostics', checked, true, ['s'],
-                               () => give(page, checked, 'picker'));
+    const want = await compare(page, 'geometry reading, diagnostics', checked, true,
+                               ['t', '<line:9>', '<line:12>', '<line:12>'], () => give(page, checked, 'picker'));
+    const [, top, line9, line12, off] = want.shown;
+    if (top && line9 && line12 && off) {
+      let white = 0, other = 0;
+      for (let i = 0; i < top.px.length; ++i)
+        if (line9.px[i] !== top.px[i]) line9.px[i] === 0xffffff ? ++white : ++other;
+      if (!white || other) fail(`line 9's link: ${white} pixels turned white, ${other} changed otherwise`);
+      samepicture('line 12 has no moves to show', line12, top);
+      samepicture('the link picked again', off, top);
+    }
     const wantlines = want.check.stderr.split('\n').filter(Boolean)
       .map((l) => l.slice(path.basename(checked).length + 1).replace(/^(\d+): /, '$1: '));
     const listed = await page.evaluate(() => backplotTest.diags());
@@ -237,6 +283,23 @@ async function compare(page, what, file, geometry, keys, start) {
       for (const f of [empty, binary]) {
         const r = geometry ? 'geometry' : 'letters';
         await compare(page, `${r} reading, ${path.basename(f)}`, f, geometry, ['t'], () => give(page, f, 'drop'));
+      }
+    }
+
+    // The page from its folder as a file:// address, no server and no flag:
+    // the WebAssembly comes from a script beside it (no fetch from file://).
+    if (fileurl) {
+      const local = await browser.newPage();
+      local.on('pageerror', (e) => fail('file:// page error: ' + e.message));
+      await local.setViewport({ width: 1400, height: 900 });
+      await local.goto(fileurl, { waitUntil: 'load' });
+      const started = await local.waitForFunction(() => window.backplotTest && window.Module && Module.calledRun,
+                                                  { timeout: 30000 }).then(() => true, () => false);
+      if (!started) fail('the file:// page did not start: ' + await local.evaluate(() => document.getElementById('status').textContent));
+      else {
+        await compare(local, 'file:// page, letters reading', profileh, false, ['t', 'f'],
+                      () => give(local, profileh, 'picker'));
+        await compare(local, 'file:// page, geometry reading', profileh, true, ['t'], () => setreading(local, true));
       }
     }
   } finally {

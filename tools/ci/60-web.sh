@@ -3,8 +3,9 @@
 # server on 127.0.0.1, and drives Debian's Chromium headless through
 # puppeteer-core (from npm, into the build folder, pointed at the system
 # browser: it downloads no browser) against backplot-render on the same
-# files (tests/web/browser.js). Installs what it needs, only what is
-# missing: emscripten, node-acorn, chromium, node and npm.
+# files (tests/web/browser.js); then the same page opened as a file://.
+# Installs what it needs, only what is missing: emscripten, node-acorn,
+# chromium, node and npm.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -50,4 +51,5 @@ port=$(cat "$tmp/port")
 [ -n "$port" ] || fail "the static server did not start: $(cat "$tmp/server.log")"
 mkdir -p "$tmp/work"
 NODE_PATH=$driver/node_modules node tests/web/browser.js "http://127.0.0.1:$port/" "$render" "$chromium" "$tmp/work" \
+  "file://$(cd "$web_build" && pwd)/index.html" \
   || fail "the browser test failed"
