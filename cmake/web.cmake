@@ -12,7 +12,16 @@ target_compile_options(backplot-web PRIVATE -fexceptions)
 target_link_libraries(backplot-web PRIVATE backplot_core)
 set_target_properties(backplot-web PROPERTIES OUTPUT_NAME backplot SUFFIX ".js")
 # ASYNCIFY_IMPORTS: the two page functions that suspend the program (canvas.cpp).
+# ASYNCIFY_REMOVE: hot functions of the geometry reading that never reach a
+# suspension, though Asyncify, which takes any call through a pointer and
+# any exception's landing as one that may, would instrument them: the block
+# parser, the machine's element and the move consumers (they draw into the
+# framebuffer, never into the device), the number conversion, the line
+# drawing and the byte searches. A quarter of the page's time to its
+# first picture (bench/web.md). A function that does suspend must never be
+# named here: the run would break where it suspends.
 target_link_options(backplot-web PRIVATE
+  "-sASYNCIFY_REMOVE=[\"geom::parse*\",\"geom::machine::element*\",\"geom::*::onmove*\",\"geom::length*\",\"geom::content*\",\"bgi::lineto*\",\"bgi::moveto*\",\"strtod\",\"memchr\",\"__memcpy\"]"
   -fexceptions
   -sASYNCIFY=1
   "-sASYNCIFY_IMPORTS=[\"bp_js_yield\",\"bp_js_wait\"]"
