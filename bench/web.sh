@@ -4,8 +4,8 @@
 # drawing) in headless Chromium, against backplot-render's whole run of the
 # same file with --threads 1, as the page reads on one thread (which ends
 # at that End: its exhausted key script answers ESC),
-# and the WebAssembly heap after it. The geometry reading's page run
-# includes its check pass, which the page makes for the diagnostics list.
+# and the WebAssembly heap after it. The page runs the passes the native
+# program runs: its diagnostics list comes from the run's extents pass.
 #
 #   bash bench/web.sh [--reps N] [--sizes "10000 2000000"] [--readings "letters geometry"]
 #
