@@ -181,7 +181,9 @@
     if (!src.bytes) return;
     const first = Math.max(0, Math.floor(pane.scrollTop * src.ratio / src.lh));
     // Never more lines than a screen holds, whatever the layout makes of the pane.
-    const count = Math.ceil(Math.min(pane.clientHeight, screen.height || 2000, 4000) / src.lh) + 2;
+    // (A headless browser's screen may be smaller than its window.)
+    const room = Math.max(screen.height || 0, window.innerHeight || 0) || 2000;
+    const count = Math.ceil(Math.min(pane.clientHeight, room, 4000) / src.lh) + 2;
     let html = '';
     for (let i = first; i < Math.min(src.n, first + count); ++i) {
       let t = latin1.decode(src.bytes.subarray(src.starts[i], src.starts[i + 1])).replace(/[\r\n]+$/, '');
