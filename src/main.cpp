@@ -125,8 +125,8 @@ int backplot_main(const runoptions& opt) {
     int status = 0;
     try {
         // The check reads the file on its own: no reading, no screen.
-        if (opt.check) return geom::check(opt.name ? opt.name : "", opt.blocklimit);
-        if (opt.geometry) p->rd.reset(new geom::geometryreading(opt.moves, opt.blocklimit));
+        if (opt.check) return geom::check(opt.name ? opt.name : "", opt.blocklimit, opt.threads);
+        if (opt.geometry) p->rd.reset(new geom::geometryreading(opt.moves, opt.blocklimit, opt.threads, opt.window));
         else p->rd.reset(new letters::lettersreading(opt.threads, opt.window));
         if (opt.geometry) bgi::ownsize(true);
         run(*p, opt.name, opt.watch);
