@@ -34,11 +34,11 @@ enum kind : uint8_t {
 
 // One block of a window.
 struct blockrec {
-    block b;              // its parse (parsed)
-    uint32_t off, end;    // its first line and the end of its text (parsed), from the window's start
-    uint32_t next;        // after its last line feed
-    uint32_t line;        // its first line, counted from its chunk's start (1: the chunk's first)
-    uint32_t nlines;      // the lines it spans
+    block b;               // its parse (parsed)
+    uint32_t off, end;     // its first line and the end of its text (parsed), from the window's start
+    uint32_t next;         // after its last line feed
+    uint32_t line;         // its first line, counted from its chunk's start (1: the chunk's first)
+    uint32_t nlines;       // the lines it spans
     uint8_t kind, corner;  // corner: cornerscan's answer, 2 when the window ends first
 };
 
@@ -108,7 +108,7 @@ bool contbefore(const char* wb, const char* q) {
 }  // namespace
 
 struct chunkpart {
-    std::size_t b, e;   // window offsets; every line starting in [b, e) is the chunk's
+    std::size_t b, e;  // window offsets; every line starting in [b, e) is the chunk's
     blockrec* rec;
     std::size_t cap, n;  // room for records, records made
     std::size_t rest;    // no records from here on: the main thread reads on
@@ -130,7 +130,7 @@ struct blocksource::window {
     // window's); then the reads of its fill.
     chunks::reader::piece log[logcap + 1];
     int nlog = 0;
-    bool lost = false;    // not all its reads are known: only its start can be gone back to
+    bool lost = false;  // not all its reads are known: only its start can be gone back to
     bool startcont = false, tailcont = false;  // its first line continues a block; its last line ends in `~`
     workers* pool = nullptr;
 };
@@ -161,8 +161,10 @@ void parsechunk(void* ctx, int i) {
     c.n = n;
     c.rest = (std::size_t)(q - wb);
     c.restlines = lines;
-    if (q <= ce) c.lines = lines + (uint32_t)std::count(q, ce, '\n');
-    else c.lines = lines - (uint32_t)std::count(ce, q, '\n');
+    if (q <= ce)
+        c.lines = lines + (uint32_t)std::count(q, ce, '\n');
+    else
+        c.lines = lines - (uint32_t)std::count(ce, q, '\n');
 }
 
 }  // namespace
@@ -171,16 +173,17 @@ struct blocksource::impl {
     int threads;
     std::size_t size;
     window win[2];
-    int cur = 0;          // win[cur] is being taken; win[1 - cur] is read ahead (n 0: the file ended)
+    int cur = 0;            // win[cur] is being taken; win[1 - cur] is read ahead (n 0: the file ended)
     bool inflight = false;  // a chunk job was started and not waited for
     chunks::reader cr;
     dos::file* f = nullptr;
-    dos::filemark wpos;   // where the windows' reading stands in the file
+    dos::filemark wpos;  // where the windows' reading stands in the file
     scan::reader* rd = nullptr;
     blockreader* br = nullptr;
     flow* fl = nullptr;
     bool records = false;  // taking records; else the flow reads line by line
     bool forever = false;  // line by line to the pass's end
+    bool synced = false;   // the block reader was just put where the records stand
     // The cursor: chunk ci of win[cur], record ki, or past its records at rq.
     int ci = 0;
     std::size_t ki = 0;
@@ -332,6 +335,7 @@ struct blocksource::impl {
         scan::seek(*rd, spotof(win[cur], x));
         br->start(*rd, lines);
         records = false;
+        synced = true;
         pending = nullptr;
     }
 
@@ -372,8 +376,8 @@ struct blocksource::impl {
         int i = 0;
         while (i + 1 < W.k && W.c[i + 1].b <= x) ++i;
         const chunkpart& c = W.c[i];
-        const blockrec* r =
-            std::lower_bound(c.rec, c.rec + c.n, x, [](const blockrec& a, std::size_t v) { return a.off < v; });
+        const blockrec* r = std::lower_bound(c.rec, c.rec + c.n, x,
+                                             [](const blockrec& a, std::size_t v) { return a.off < v; });
         ci = i, pending = nullptr;
         if (r < c.rec + c.n && r->off == x) {
             ki = (std::size_t)(r - c.rec), inrest = false;
@@ -408,7 +412,7 @@ bool blocksource::start(dos::file* f, scan::reader& rd, blockreader& br, flow& f
     if (!f || !dos::mark(f, m.wpos)) return false;
     chunks::begin(m.cr, f, m.size);
     m.cur = 0;
-    m.records = true, m.forever = false;
+    m.records = true, m.forever = false, m.synced = false;
     m.ci = 0, m.ki = 0, m.inrest = false, m.pending = nullptr, m.last = nullptr;
     m.fill(m.win[0], nullptr);
     if (m.win[0].n) m.startjob(m.win[0]);
@@ -427,7 +431,9 @@ bool blocksource::next() {
     impl& m = *m_;
     for (;;) {
         if (!m.records) {
-            if (m.forever || m.fl->file() != m.f || !m.resume()) {
+            // The block synced at is the flow's to read: records again only after it.
+            if (m.synced || m.forever || m.fl->file() != m.f || !m.resume()) {
+                m.synced = false;
                 rec_ = false;
                 return m.fl->next();
             }
