@@ -322,33 +322,19 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
     fl.start(rd, br, ff, name, s, limit);
     blocks = 0;
     bool whole = true;
-    if (par && par->start(ff, rd, br, fl)) {
-        // The job in flight is waited for however the pass ends.
-        struct stopper {
-            blocksource* p;
-            ~stopper() { p->stop(); }
-        } guard{par};
-        while (par->next()) {
-            if (fl.formachine) {
-                if (par->fromrecord()) ahead.at(par->after(), ff, blocks);
-                else ahead.at(&rd, fl.file(), blocks);
-                mach.run(fl.b, fl.line, fl.sink(), ahead, par->cornernext());
-                fl.after();
-            }
-            ++blocks;
-            if (!s.onblock(fl.line)) {
-                whole = false;
-                break;
-            }
+    const bool threaded = par && par->start(ff, rd, br, fl);
+    // The job in flight is waited for however the pass ends.
+    struct stopper {
+        blocksource* p;
+        ~stopper() {
+            if (p) p->stop();
         }
-        if (whole) mach.finish(fl.sink());
-        fl.stop();
-        return whole;
-    }
-    while (fl.next()) {
+    } guard{threaded ? par : nullptr};
+    while (threaded ? par->next() : fl.next()) {
         if (fl.formachine) {
-            ahead.at(&rd, fl.file(), blocks);
-            mach.run(fl.b, fl.line, fl.sink(), ahead, fl.cornernext());
+            if (threaded && par->fromrecord()) ahead.at(par->after(), ff, blocks);
+            else ahead.at(&rd, fl.file(), blocks);
+            mach.run(fl.b, fl.line, fl.sink(), ahead, threaded ? par->cornernext() : fl.cornernext());
             fl.after();
         }
         ++blocks;

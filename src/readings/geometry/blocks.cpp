@@ -75,11 +75,10 @@ bool cornerpeek(cornerscan& cs, dos::file* f) {
     return got != 0;
 }
 
-bool blockreader::cornernext() const {
+bool blockreader::cornerpast(const char* q, const char* end) const {
     cornerscan cs;
-    const int got = cs.feed(r->blk + r->pos, r->blk + r->end);
-    // The buffer ends first: the file read on, then put back.
-    return got == 2 ? cornerpeek(cs, r->f) : got != 0;
+    cs.feed(q, end);
+    return cornerpeek(cs, r->f);
 }
 
 }  // namespace geom

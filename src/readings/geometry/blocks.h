@@ -46,7 +46,25 @@ struct blockreader {
     // the next block is something else, read past the reader's buffer when
     // it ends first (geometry passes: an element waits only where a corner
     // may follow).
-    bool cornernext() const;
+    bool cornernext() const {
+        const char* q = r->blk + r->pos;
+        const char* end = r->blk + r->end;
+        for (;;) {
+            while (q < end && (*q == ' ' || *q == '\t' || *q == '\n')) ++q;
+            if (q < end && *q >= '0' && *q <= '9') {
+                while (q < end && *q >= '0' && *q <= '9') ++q;
+                continue;
+            }
+            if (q < end && (*q == ';' || *q == '*' || *q == '/')) return true;  // a comment or a skippable block: cannot tell
+            if (end - q >= 3)
+                return (q[0] == 'R' && q[1] == 'N' && q[2] == 'D') || (q[0] == 'C' && q[1] == 'H' && q[2] == 'F');
+            return cornerpast(q, end);
+        }
+    }
+
+private:
+    // The buffer ends at q..end before it can tell: the file read on, then put back.
+    bool cornerpast(const char* q, const char* end) const;
 };
 
 }  // namespace geom
