@@ -107,7 +107,7 @@ bool contbefore(const char* wb, const char* q) {
 
 }  // namespace
 
-struct chunkpart {
+struct chunkrecs {
     std::size_t b, e;  // window offsets; every line starting in [b, e) is the chunk's
     blockrec* rec;
     std::size_t cap, n;  // room for records, records made
@@ -121,7 +121,7 @@ struct blocksource::window {
     std::size_t n = 0;  // text; 0: none (the file ended)
     std::unique_ptr<blockrec[]> rec;
     std::size_t reccap = 0;
-    chunkpart c[chunks::most];
+    chunkrecs c[chunks::most];
     int k = 0;
     long cbase[chunks::most];  // lines before each chunk, from the file's start
     long base = 0;             // lines before the window
@@ -139,7 +139,7 @@ namespace {
 
 void parsechunk(void* ctx, int i) {
     blocksource::window& W = *(blocksource::window*)ctx;
-    chunkpart& c = W.c[i];
+    chunkrecs& c = W.c[i];
     const char* wb = W.buf.get();
     const char* we = wb + W.n;
     const char* q = wb + c.b;
@@ -259,7 +259,7 @@ struct blocksource::impl {
         chunks::split(W.buf.get(), W.n, W.k, at);
         std::size_t used = 0;
         for (int i = 0; i < W.k; ++i) {
-            chunkpart& c = W.c[i];
+            chunkrecs& c = W.c[i];
             c.b = at[i], c.e = at[i + 1];
             c.rec = W.rec.get() + used;
             c.cap = std::min((c.e - c.b) / bytesperrec + 1, W.reccap - used);
@@ -310,7 +310,7 @@ struct blocksource::impl {
                 }
                 continue;
             }
-            chunkpart& c = W.c[ci];
+            chunkrecs& c = W.c[ci];
             if (!inrest) {
                 if (ki < c.n) return pending = &c.rec[ki];
                 inrest = true;
@@ -375,7 +375,7 @@ struct blocksource::impl {
         if (x >= W.n) return false;
         int i = 0;
         while (i + 1 < W.k && W.c[i + 1].b <= x) ++i;
-        const chunkpart& c = W.c[i];
+        const chunkrecs& c = W.c[i];
         const blockrec* r = std::lower_bound(c.rec, c.rec + c.n, x,
                                              [](const blockrec& a, std::size_t v) { return a.off < v; });
         ci = i, pending = nullptr;
