@@ -45,7 +45,7 @@ const char help[] =
     "                moment is waited for\n"
     "  --no-mouse    the terminal keeps the mouse for its own selection (also\n"
     "                BACKPLOT_MOUSE=0)\n"
-    "  --threads N   threads of the letters reading's passes, 1 to 64 (default:\n"
+    "  --threads N   threads of the passes (both readings), 1 to 64 (default:\n"
     "                BACKPLOT_THREADS, else the CPUs the process may use)\n"
     "  --            end of the options, for a FILE that begins with -\n"
     "\n"

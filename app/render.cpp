@@ -45,7 +45,7 @@ const char help[] =
     "  --png DIR     write the screen at every wait as DIR/wait-001.png, ...\n"
     "  --trace FILE  log every graphics, key and exit call, one line each\n"
     "  --size WxH    screen size in pixels (default 640x480, 32x17 to 8192x8192)\n"
-    "  --threads N   threads of the letters reading's passes, 1 to 64 (default:\n"
+    "  --threads N   threads of the passes (both readings), 1 to 64 (default:\n"
     "                BACKPLOT_THREADS, else the CPUs the process may use); 1 reads\n"
     "                line by line; the pictures and the log are the same for any N\n"
     "  --geometry    the geometry reading: draws what the machine would cut (real\n"

@@ -18,6 +18,13 @@ std::size_t capacity(std::size_t size) { return size + scan::linemax + piece + 1
 // edges fall where the tests want them.
 inline std::size_t pieceof(const reader& r) { return r.size < piece ? r.size : piece; }
 
+// A read into the window at offset `at`, its first byte `drop` bytes before
+// that; cut: it ends a cut line, whose skipped text the window lacks.
+inline void logread(reader& r, const dos::filemark& m, std::size_t at, std::size_t drop, bool cut) {
+    if (r.logged < r.logcap) r.log[r.logged] = reader::piece{m, (long long)at - (long long)drop, cut};
+    if (r.logged <= r.logcap) ++r.logged;
+}
+
 void begin(reader& r, dos::file* f, std::size_t size) {
     r.size = size;
     r.f = f;
@@ -30,7 +37,10 @@ void begin(reader& r, dos::file* f, std::size_t size) {
 std::size_t fill(reader& r, char* buf) {
     std::memcpy(buf, r.carried.get(), r.carry);
     std::size_t n = r.carry, whole = 0;  // buf[0, whole): whole lines
+    if (r.log) r.logged = 0;
     while (!r.ended && (n < r.size || whole == 0)) {
+        dos::filemark m;
+        if (r.log && !dos::mark(r.f, m)) r.logged = r.logcap + 1;
         std::size_t got = dos::readtext(r.f, buf + n, pieceof(r));
         if (got == 0) {
             r.ended = true;
@@ -45,8 +55,11 @@ std::size_t fill(reader& r, char* buf) {
                 continue;
             }
             got -= (std::size_t)(nl - p);
+            if (r.log) logread(r, m, n, (std::size_t)(nl - p), true);
             std::memmove(p, nl, got);
             r.skipping = false;
+        } else if (r.log) {
+            logread(r, m, n, 0, false);
         }
         n += got;
         if (char* nl = (char*)memrchr(p, '\n', got))

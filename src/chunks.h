@@ -25,6 +25,19 @@ struct reader {
     bool skipping = false;            // the unfinished line is past linemax: skipping to its line feed
     std::size_t carry = 0;            // bytes of the unfinished line, in carried
     std::unique_ptr<char[]> carried;  // linemax bytes
+    // Optional, for a reading that goes back into a window (the geometry
+    // reading): each read of the last fill that put text into the window,
+    // as the stream's mark before it and the window offset its first byte
+    // has (before the window's start for a read cut at its front). Past
+    // logcap reads, logged stays at logcap + 1: the window cannot be gone
+    // back into.
+    struct piece {
+        dos::filemark at;
+        long long start;
+        bool cut;  // the read's text up to its first line feed is not in the window (the rest of a cut line)
+    };
+    piece* log = nullptr;
+    int logcap = 0, logged = 0;
 };
 
 // What a window buffer must hold for windows of this size (readings).

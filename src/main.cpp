@@ -125,9 +125,10 @@ int backplot_main(const runoptions& opt) {
     int status = 0;
     try {
         // The check reads the file on its own: no reading, no screen.
-        if (opt.check) return geom::check(opt.name ? opt.name : "", opt.blocklimit, opt.moves);
+        if (opt.check) return geom::check(opt.name ? opt.name : "", opt.blocklimit, opt.moves, opt.threads);
         if (opt.geometry)
-            p->rd.reset(new geom::geometryreading(opt.moves, opt.blocklimit, opt.diaglist));
+            p->rd.reset(
+                new geom::geometryreading(opt.moves, opt.blocklimit, opt.diaglist, opt.threads, opt.window));
         else p->rd.reset(new letters::lettersreading(opt.threads, opt.window));
         if (opt.geometry) bgi::ownsize(true);
         run(*p, opt.name, opt.watch);

@@ -35,6 +35,6 @@ struct runoptions {
     long blocklimit = 10000000;   // geometry reading: executed blocks per pass at most
     bool watch = false;           // redraw when the file changes on disk; a missing file is waited for
     const char* pick = nullptr;   // geometry reading, the runner: "X,Y", the move to name at the end
-    int threads = 1;              // letters reading: threads of its passes, 1 (line by line) to workers::most
-    std::size_t window = 0;       // letters reading over threads: text of a window (0: the usual; tests make it small)
+    int threads = 1;              // threads of the passes, 1 (line by line) to workers::most
+    std::size_t window = 0;       // passes over threads: text of a window (0: the usual; tests make it small)
 };

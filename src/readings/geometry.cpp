@@ -16,6 +16,7 @@
 #include "readings/geometry/flow.h"
 #include "readings/geometry/machine.h"
 #include "readings/geometry/moves.h"
+#include "readings/geometry/parallel.h"
 #include "readings/geometry/pick.h"
 #include "readings/geometry/show.h"
 #include "scan.h"
@@ -29,7 +30,11 @@ namespace geom {
 class lookahead final : public resolver {
 public:
     lookahead() : rd_(new scan::reader), br_(new blockreader) { rd_->keeplast = true; }
-    void at(scan::reader* main, dos::file* f, long ordinal) { main_ = main, f_ = f, ordinal_ = ordinal; }
+    void at(scan::reader* main, dos::file* f, long ordinal) { main_ = main, f_ = f, ordinal_ = ordinal, fromspot_ = false; }
+    // The same from a place in f, where a pass over threads stands (its records).
+    void at(const scan::spot& s, dos::file* f, long ordinal) {
+        spot_ = s, f_ = f, ordinal_ = ordinal, fromspot_ = true;
+    }
     void forget() {
         for (slot& s : cache_) s.ordinal = -1;
     }
@@ -42,10 +47,14 @@ public:
         dos::filemark m;
         const bool back = f_ && dos::mark(f_, m);
         scan::begin(*rd_, back ? f_ : nullptr);
-        // What the pass's reader holds unread comes first.
-        const std::size_t n = main_->end - main_->pos;
-        std::memcpy(rd_->blk, main_->blk + main_->pos, n);
-        rd_->pos = 0, rd_->end = n;
+        if (fromspot_) {
+            if (back) scan::seek(*rd_, spot_);
+        } else {
+            // What the pass's reader holds unread comes first.
+            const std::size_t n = main_->end - main_->pos;
+            std::memcpy(rd_->blk, main_->blk + main_->pos, n);
+            rd_->pos = 0, rd_->end = n;
+        }
         br_->start(*rd_);
         uint8_t got = 0;
         block b;
@@ -84,6 +93,8 @@ private:
     scan::reader* main_ = nullptr;
     dos::file* f_ = nullptr;
     long ordinal_ = 0;
+    bool fromspot_ = false;
+    scan::spot spot_;
     slot cache_[ncache];
 };
 
@@ -305,18 +316,28 @@ public:
 // to s, which may stop the pass after any block. blocks counts them all.
 // The blocks come in the order the program runs them (flow), which runs
 // the control blocks itself and hands the machine the rest.
+// With par, the blocks come from its records where it can (parallel.h).
 bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead, flow& fl, dos::file* ff,
-             const char* name, movesink& s, long& blocks, long limit) {
+             const char* name, movesink& s, long& blocks, long limit, blocksource* par = nullptr) {
     scan::begin(rd, ff);
     br.start(rd);
     mach.start();
     fl.start(rd, br, ff, name, s, limit);
     blocks = 0;
     bool whole = true;
-    while (fl.next()) {
+    const bool threaded = par && par->start(ff, rd, br, fl);
+    // The job in flight is waited for however the pass ends.
+    struct stopper {
+        blocksource* p;
+        ~stopper() {
+            if (p) p->stop();
+        }
+    } guard{threaded ? par : nullptr};
+    while (threaded ? par->next() : fl.next()) {
         if (fl.formachine) {
-            ahead.at(&rd, fl.file(), blocks);
-            mach.run(fl.b, fl.line, fl.sink(), ahead, fl.cornernext());
+            if (threaded && par->fromrecord()) ahead.at(par->after(), ff, blocks);
+            else ahead.at(&rd, fl.file(), blocks);
+            mach.run(fl.b, fl.line, fl.sink(), ahead, threaded ? par->cornernext() : fl.cornernext());
             fl.after();
         }
         ++blocks;
@@ -332,10 +353,13 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
 
 }  // namespace
 
-geometryreading::geometryreading(std::FILE* moves, long limit, std::FILE* diaglist)
+geometryreading::geometryreading(std::FILE* moves, long limit, std::FILE* diaglist, int threads,
+                                 std::size_t window)
     : table_(moves),
       limit_(limit),
       diaglist_(diaglist),
+      threads_(threads),
+      window_(window),
       diag_(new diagnostics),
       mach_(new machine(*diag_)),
       rd_(new scan::reader),
@@ -348,7 +372,8 @@ geometryreading::geometryreading(std::FILE* moves, long limit, std::FILE* diagli
 geometryreading::~geometryreading() = default;
 
 bool geometryreading::pass(dos::file* ff, movesink& s) {
-    return runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, s, ran_, limit_);
+    if (threads_ > 1 && !par_) par_.reset(new blocksource(threads_, window_));
+    return runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, s, ran_, limit_, par_.get());
 }
 
 void geometryreading::measure(const runfile& rf) {
@@ -611,7 +636,7 @@ void geometryreading::plot(dos::file* ff, plotter& pl) {
 
 void geometryreading::finish() { diag_->print(stderr, name_); }
 
-int check(const char* name, long limit, std::FILE* moves) {
+int check(const char* name, long limit, std::FILE* moves, int threads) {
     dos::file* ff = dos::fopen(name, "r");
     if (!ff) {
         std::fprintf(stderr, "%s: error: cannot open the file\n", name);
@@ -642,7 +667,8 @@ int check(const char* name, long limit, std::FILE* moves) {
     if (moves) std::fputs("# backplot moves\n", moves), us.rows = &rows;
     checksink* cs = &us.c;
     long blocks = 0;
-    runpass(*rd, *br, mach, *ahead, *fl, ff, name, us, blocks, limit);
+    std::unique_ptr<blocksource> par(threads > 1 ? new blocksource(threads, 0) : nullptr);
+    runpass(*rd, *br, mach, *ahead, *fl, ff, name, us, blocks, limit, par.get());
     if (dos::ferror(ff)) {
         dos::fclose(ff);
         diag.print(stderr, name);

@@ -26,6 +26,7 @@ struct blockreader;
 class lookahead;
 class movesink;
 class flow;
+class blocksource;
 
 // The tool path's extents: per axis, whether any move set it.
 struct bounds {
@@ -46,8 +47,11 @@ public:
     // moves: the tool path table to write during the extents pass, or null;
     // limit: the executed blocks a pass runs at most; diaglist: where the
     // diagnostics list goes as soon as the extents pass has made it, or null
-    // (the page shows it while the picture is drawn).
-    explicit geometryreading(std::FILE* moves, long limit = 10000000, std::FILE* diaglist = nullptr);
+    // (the page shows it while the picture is drawn); threads: 1 reads
+    // every pass line by line, more parse its blocks over that many threads
+    // in all; window: tests make it small (0: the usual).
+    explicit geometryreading(std::FILE* moves, long limit = 10000000, std::FILE* diaglist = nullptr,
+                             int threads = 1, std::size_t window = 0);
     ~geometryreading() override;
     void measure(const runfile& rf) override;
     void fit(plotter& pl, int16_t maxx, int16_t maxy) override;
@@ -82,6 +86,8 @@ private:
     std::FILE* table_;
     long limit_;
     std::FILE* diaglist_;
+    int threads_ = 1;
+    std::size_t window_ = 0;
     const char* name_ = "";
     std::unique_ptr<diagnostics> diag_;
     std::unique_ptr<machine> mach_;
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<blockreader> br_;
     std::unique_ptr<lookahead> ahead_;
     std::unique_ptr<flow> flow_;
+    std::unique_ptr<blocksource> par_;  // the passes over threads, made at the first
     bounds fitb_;  // moves and the blank
     char note_[64] = "";
     int16_t view_ = 'i';  // the view key last pressed: a refit keeps the view
@@ -112,7 +119,8 @@ private:
 // standard error, the summary to standard output, and the tool path table
 // to moves when not null. Returns the status: 0 no error, 3 an error, 1 the
 // file cannot be opened or read; limit: the executed blocks the pass runs
-// at most (the runner, the page's summary and table on demand).
-int check(const char* name, long limit = 10000000, std::FILE* moves = nullptr);
+// at most; threads as for the reading (the runner, the page's summary and
+// table on demand).
+int check(const char* name, long limit = 10000000, std::FILE* moves = nullptr, int threads = 1);
 
 }  // namespace geom

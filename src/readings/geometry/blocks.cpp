@@ -48,20 +48,37 @@ bool blockreader::next() {
     }
 }
 
-bool blockreader::cornernext() const {
-    const char* q = r->blk + r->pos;
-    const char* end = r->blk + r->end;
-    for (;;) {
-        while (q < end && (*q == ' ' || *q == '\t' || *q == '\n')) ++q;
-        if (q >= end) return true;  // beyond what the buffer holds: cannot tell
-        if (*q >= '0' && *q <= '9') {
-            while (q < end && *q >= '0' && *q <= '9') ++q;
-            continue;
+int cornerscan::feed(const char* p, const char* e) {
+    for (; p < e; ++p) {
+        const char c = *p;
+        if (n == 0) {
+            if (c == ' ' || c == '\t' || c == '\n' || (c >= '0' && c <= '9')) continue;
+            if (c == ';' || c == '*' || c == '/') return 1;  // a comment or a skippable block: cannot tell
         }
-        if (*q == ';' || *q == '*' || *q == '/') return true;  // a comment or a skippable block: cannot tell
-        if (end - q < 3) return true;
-        return (q[0] == 'R' && q[1] == 'N' && q[2] == 'D') || (q[0] == 'C' && q[1] == 'H' && q[2] == 'F');
+        w[n++] = c;
+        if (n == 3) return (w[0] == 'R' && w[1] == 'N' && w[2] == 'D') || (w[0] == 'C' && w[1] == 'H' && w[2] == 'F');
     }
+    return 2;
+}
+
+bool cornerpeek(cornerscan& cs, dos::file* f) {
+    dos::filemark m;
+    if (!f || !dos::mark(f, m)) return true;
+    int got = 2;
+    char tmp[256];
+    while (got == 2) {
+        const std::size_t k = dos::readtext(f, tmp, sizeof tmp);
+        if (k == 0) break;
+        got = cs.feed(tmp, tmp + k);
+    }
+    dos::restore(f, m);
+    return got != 0;
+}
+
+bool blockreader::cornerpast(const char* q, const char* end) const {
+    cornerscan cs;
+    cs.feed(q, end);
+    return cornerpeek(cs, r->f);
 }
 
 }  // namespace geom

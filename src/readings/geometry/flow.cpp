@@ -747,74 +747,98 @@ void flow::patternblock(const char* p, const char* e) {
 
 bool flow::next() {
     for (;;) {
-        if (over_ || mach_->ended()) return false;
+        if (!ready()) return false;
         if (!br_->next()) {
             if (returnpgm()) continue;
             return false;
         }
-        line = lineref(cur_, br_->line);
-        if (executed_ >= limit_) {
-            char t[160];
-            std::snprintf(t, sizeof t, "stopped here after %ld executed blocks (the block limit, --block-limit)", limit_);
-            diag_->error(line, t);
-            over_ = true;
-            return false;
+        return take(br_->p, br_->e, br_->line, br_->cut, nullptr);
+    }
+}
+
+bool flow::take(const char* p, const char* e, long lineno, bool cut, const block* parsed) {
+    line = lineref(cur_, lineno);
+    if (executed_ >= limit_) {
+        char t[160];
+        std::snprintf(t, sizeof t, "stopped here after %ld executed blocks (the block limit, --block-limit)", limit_);
+        diag_->error(line, t);
+        over_ = true;
+        return false;
+    }
+    ++executed_;
+    if (cut) diag_->warning(line, "block longer than 65536 characters: the rest is not read");
+    if (parsed) b = *parsed;
+    else parse(p, e, b);
+    formachine = false;
+    switch (b.type) {
+    case btype::label: labelblock(p, e); return true;
+    case btype::call: callblock(p, e); return true;
+    case btype::fn: {
+        const char* t = afterwords(p, e, 1);
+        skipblanks(t, e);
+        int fn = -1;
+        if (t < e && digit(*t)) {
+            fn = 0;
+            while (t < e && digit(*t)) fn = fn * 10 + (*t++ - '0');
         }
-        ++executed_;
-        if (br_->cut) diag_->warning(line, "block longer than 65536 characters: the rest is not read");
-        const char* p = br_->p;
-        const char* e = br_->e;
-        parse(p, e, b);
-        formachine = false;
-        switch (b.type) {
-        case btype::label: labelblock(p, e); return true;
-        case btype::call: callblock(p, e); return true;
-        case btype::fn: {
-            const char* t = afterwords(p, e, 1);
-            skipblanks(t, e);
-            int fn = -1;
-            if (t < e && digit(*t)) {
-                fn = 0;
-                while (t < e && digit(*t)) fn = fn * 10 + (*t++ - '0');
-            }
-            skipblanks(t, e);
-            if (t < e && *t == ':') ++t;
-            if (fn < 0) diag_->warning(line, "FN without a number: not read");
-            else qblock(t, e, fn);
-            return true;
-        }
-        case btype::qparam: qblock(afterwords(p, e, 0), e, 0); return true;
-        case btype::cycle: cycleblock(p, e); return true;
-        case btype::end:
-            if (cur_ != 0 && returnpgm()) return true;
-            formachine = true;
-            return true;
-        case btype::other: {
-            const char* t = afterwords(p, e, 0);
-            const std::string_view w = wordat(t, e);
-            if (w == "IF") {
-                jump(afterwords(p, e, 0), e);
-                return true;
-            }
-            if (w == "PATTERN") {
-                patternblock(p, e);
-                return true;
-            }
-            if (w == "SEL") {
-                selblock(p, e);
-                return true;
-            }
-            break;
-        }
-        default: break;
-        }
-        if (b.qword) {
-            const char* end;
-            const char* s = subst(p, e, end);
-            parse(s, end, b);
-        }
+        skipblanks(t, e);
+        if (t < e && *t == ':') ++t;
+        if (fn < 0) diag_->warning(line, "FN without a number: not read");
+        else qblock(t, e, fn);
+        return true;
+    }
+    case btype::qparam: qblock(afterwords(p, e, 0), e, 0); return true;
+    case btype::cycle: cycleblock(p, e); return true;
+    case btype::end:
+        if (cur_ != 0 && returnpgm()) return true;
         formachine = true;
         return true;
+    case btype::other: {
+        const char* t = afterwords(p, e, 0);
+        const std::string_view w = wordat(t, e);
+        if (w == "IF") {
+            jump(afterwords(p, e, 0), e);
+            return true;
+        }
+        if (w == "PATTERN") {
+            patternblock(p, e);
+            return true;
+        }
+        if (w == "SEL") {
+            selblock(p, e);
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    if (b.qword) {
+        const char* end;
+        const char* s = subst(p, e, end);
+        parse(s, end, b);
+    }
+    formachine = true;
+    return true;
+}
+
+bool flow::needsstream(const block& pb, const char* p, const char* e) const {
+    switch (pb.type) {
+    case btype::label:
+    case btype::call: return true;
+    case btype::end: return cur_ != 0;
+    case btype::fn: {
+        // FN 9 to 12 jump; the other functions only compute.
+        const char* t = afterwords(p, e, 1);
+        skipblanks(t, e);
+        int fn = 0;
+        while (t < e && digit(*t) && fn < 1000) fn = fn * 10 + (*t++ - '0');
+        return fn >= 9 && fn <= 12;
+    }
+    case btype::other: {
+        const char* t = afterwords(p, e, 0);
+        return wordat(t, e) == "IF";
+    }
+    default: return false;
     }
 }
 

@@ -43,6 +43,16 @@ public:
     // file's end, the budget). formachine: b is for the machine; else the
     // flow ran it (each pass).
     bool next();
+    // One block read elsewhere (the parallel pass): its text [p, e), its
+    // first line, whether it was cut, and its parse when made already
+    // (null: parsed here); false past the block limit. Then as next.
+    bool take(const char* p, const char* e, long lineno, bool cut, const block* parsed);
+    // Whether the run goes on: no END PGM, M2 or M30 yet, the budget not spent (each pass).
+    bool ready() const { return !over_ && !mach_->ended(); }
+    // Whether running the block parsed as pb, text [p, e), may move in the
+    // file (labels, calls, jumps, a called program's end): the parallel
+    // pass hands the flow its reader first.
+    bool needsstream(const block& pb, const char* p, const char* e) const;
     // After the machine ran b: the cycle calls of M99 and M89, the units for the collision check (each pass).
     void after();
     // The end of a pass: called programs still open are closed (each pass).
