@@ -18,6 +18,7 @@
 #include "readings/geometry/moves.h"
 #include "readings/geometry/pick.h"
 #include "readings/geometry/show.h"
+#include "readings/geometry/steps.h"
 #include "scan.h"
 
 namespace geom {
@@ -243,9 +244,21 @@ public:
         }
         return pl_.poll();
     }
+    // The pen and the counts, for a checkpoint after `blocks` blocks and for
+    // going on from one (stepping).
+    void save(penstate& p) const {
+        p.pen = pen_, p.moves = moves_, p.ntools = ntools;
+        for (int a = 0; a < 3; ++a) p.last[a] = last_[a];
+        for (int t = 0; t < maxtools; ++t) p.tools[t] = tools[t];
+    }
+    void restore(const penstate& p, long blocks) {
+        pen_ = p.pen, moves_ = p.moves, ntools = p.ntools, blocks_ = blocks;
+        for (int a = 0; a < 3; ++a) last_[a] = p.last[a];
+        for (int t = 0; t < maxtools; ++t) tools[t] = p.tools[t];
+    }
     long stepline = -1;  // the lineref of the block stepped to, once it ran
     // The tool numbers of the first TOOL CALLs (the strip names no more).
-    static constexpr int maxtools = 8;
+    static constexpr int maxtools = penstate::maxtools;
     double tools[maxtools] = {};
     int ntools = 0;
 
@@ -298,17 +311,65 @@ public:
     bool inch_;
 };
 
+// A stepping pass's checkpoints: the one it goes on from, and those it
+// takes on its way to the block stepped to.
+class stepper {
+public:
+    stepper(checkpoints& cps, plotsink& ps, plotter& pl, machine& mach, flow& fl, long upto)
+        : cps_(cps), ps_(ps), pl_(pl), mach_(mach), fl_(fl), upto_(upto), readouts_(pl.readouts) {}
+    // After the pass started: the state and picture of the nearest
+    // checkpoint; the blocks it stands after, 0 for the start.
+    long resume() {
+        const checkpoint* c = cps_.from(upto_);
+        if (!c || !fl_.restore(c->fl)) return 0;
+        mach_ = c->mach;
+        ps_.restore(c->pen, c->at);
+        const penstate& p = c->pen;
+        pl_.dh = p.dh, pl_.dv = p.dv, pl_.x = p.x, pl_.y = p.y, pl_.z = p.z, pl_.line = p.line;
+        bgi::putimage(c->image.get());
+        bgi::moveto(p.cx, p.cy);
+        bgi::setcolor(p.colour);
+        return c->at;
+    }
+    // After k blocks: a checkpoint when one is wanted here. None once a
+    // readout stands on the picture, which a pass of its own would not show.
+    void between(long k) {
+        if (pl_.readouts != readouts_) return;
+        checkpoint* c = cps_.want(k, upto_);
+        if (!c) return;
+        c->at = -1;
+        if (!fl_.save(c->fl)) return;
+        c->mach = mach_;
+        penstate& p = c->pen;
+        ps_.save(p);
+        p.dh = pl_.dh, p.dv = pl_.dv, p.x = pl_.x, p.y = pl_.y, p.z = pl_.z, p.line = pl_.line;
+        p.cx = bgi::getx(), p.cy = bgi::gety(), p.colour = bgi::getcolor();
+        bgi::getimage(c->image.get());
+        c->at = k;
+    }
+
+private:
+    checkpoints& cps_;
+    plotsink& ps_;
+    plotter& pl_;
+    machine& mach_;
+    flow& fl_;
+    long upto_;
+    long readouts_;
+};
+
 // One pass over the open file: its blocks run on the machine, the moves go
 // to s, which may stop the pass after any block. blocks counts them all.
 // The blocks come in the order the program runs them (flow), which runs
-// the control blocks itself and hands the machine the rest.
+// the control blocks itself and hands the machine the rest. With st, the
+// pass goes on from a checkpoint and takes them on its way.
 bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead, flow& fl, dos::file* ff,
-             const char* name, movesink& s, long& blocks, long limit) {
+             const char* name, movesink& s, long& blocks, long limit, stepper* st = nullptr) {
     scan::begin(rd, ff);
     br.start(rd);
     mach.start();
     fl.start(rd, br, ff, name, s, limit);
-    blocks = 0;
+    blocks = st ? st->resume() : 0;
     bool whole = true;
     while (fl.next()) {
         if (fl.formachine) {
@@ -321,6 +382,7 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
             whole = false;
             break;
         }
+        if (st) st->between(blocks);
     }
     if (whole) mach.finish(fl.sink());
     fl.stop();
@@ -337,7 +399,8 @@ geometryreading::geometryreading(std::FILE* moves, long limit)
       rd_(new scan::reader),
       br_(new blockreader),
       ahead_(new lookahead),
-      flow_(new flow(*diag_, *mach_)) {
+      flow_(new flow(*diag_, *mach_)),
+      steps_(new checkpoints(*mach_, *flow_)) {
     rd_->keeplast = true;
 }
 
@@ -345,6 +408,13 @@ geometryreading::~geometryreading() = default;
 
 bool geometryreading::pass(dos::file* ff, movesink& s) {
     return runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, s, ran_, limit_);
+}
+
+// Keys that draw the same picture up to another block keep the checkpoints:
+// stepping, a line's number and its Enter, all.
+bool geometryreading::keepsteps(int16_t k) const {
+    if (mode_ == mode::number && ((k >= '0' && k <= '9') || k == key::enter || k == key::esc)) return true;
+    return k == '.' || k == ',' || k == 'n' || k == 'a';
 }
 
 void geometryreading::measure(const runfile& rf) {
@@ -398,6 +468,7 @@ void geometryreading::fitplane(plotter& pl, int view) {
 }
 
 void geometryreading::command(plotter& pl, int (*getkey)()) {
+    if (!keepsteps(pl.keypress)) steps_->drop();
     if (ownkey(pl)) return;
     viewcmd(pl.keypress, pl.vs, getkey);
     switch (pl.keypress) {
@@ -421,6 +492,7 @@ void geometryreading::refit(plotter& pl) {
 }
 
 void geometryreading::gesture(plotter& pl, const bgi::gesture& g) {
+    steps_->drop();
     if (g.k == bgi::gesture::resize) refit(pl);
     else if (g.k == bgi::gesture::click) click(pl, g.x, g.y);
     else applygesture(pl, g);
@@ -563,6 +635,7 @@ void geometryreading::strip(const plotter& pl, bgi::stripinfo& s) {
 }
 
 void geometryreading::changed(const runfile& rf, plotter& pl) {
+    steps_->drop();
     dos::file* ff = rf.cut ? nullptr : dos::fopen(rf.name, "r");
     if (!ff) return;  // gone again: the pass waits for it
     bounds b;
@@ -586,7 +659,14 @@ void geometryreading::changed(const runfile& rf, plotter& pl) {
 
 void geometryreading::plot(dos::file* ff, plotter& pl) {
     plotsink ps(pl, show_, *mach_);
-    const bool whole = pass(ff, ps);
+    bool whole;
+    if (show_.upto >= 0) {
+        steps_->plan(total_, bgi::imagesize());
+        stepper st(*steps_, ps, pl, *mach_, *flow_, show_.upto);
+        whole = runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, ps, ran_, limit_, &st);
+    } else {
+        whole = pass(ff, ps);
+    }
     if (show_.upto >= 0) stepline_ = ps.stepline;
     for (int t = 0; t < ps.ntools; ++t) tools_[t] = ps.tools[t];
     ntools_ = ps.ntools;
