@@ -248,7 +248,7 @@ TEST(Step, TheCheckpointsStayWithinTheirMemoryBound) {
     } sizes[] = {{640, 480, 32}, {1920, 1080, 32}, {3840, 2160, 3}, {8192, 8192, 3}, {32767, 32767, 3}};
     for (const auto& s : sizes) {
         const std::size_t image = ((std::size_t)s.w * s.h + 1) / 2;
-        c.plan(1000, image);
+        c.plan(1000, image, 0);
         const std::size_t each = sizeof(geom::checkpoint) + image;
         EXPECT_GE(c.slots(), s.atleast) << s.w << "x" << s.h;
         EXPECT_LE(c.slots(), geom::checkpoints::most);

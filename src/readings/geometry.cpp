@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "display.h"
 #include "readings/geometry/block.h"
@@ -310,6 +312,16 @@ public:
     double feedlen = 0, rapidlen = 0, minutes = 0;
     bool inch_;
 };
+
+// The size and time of change of a file, as one number: another value, another file.
+long long stamp(const char* name) {
+    std::error_code e1, e2;
+    const auto size = std::filesystem::file_size(name, e1);
+    const auto when = std::filesystem::last_write_time(name, e2);
+    if (e1 || e2) return -1;
+    return (long long)((unsigned long long)size * 1000003u ^
+                       (unsigned long long)when.time_since_epoch().count());
+}
 
 // A stepping pass's checkpoints: the one it goes on from, and those it
 // takes on its way to the block stepped to.
@@ -661,7 +673,7 @@ void geometryreading::plot(dos::file* ff, plotter& pl) {
     plotsink ps(pl, show_, *mach_);
     bool whole;
     if (show_.upto >= 0) {
-        steps_->plan(total_, bgi::imagesize());
+        steps_->plan(total_, bgi::imagesize(), stamp(name_));
         stepper st(*steps_, ps, pl, *mach_, *flow_, show_.upto);
         whole = runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, ps, ran_, limit_, &st);
     } else {

@@ -4,7 +4,9 @@
 
 namespace geom {
 
-void checkpoints::plan(long total, std::size_t image) {
+void checkpoints::plan(long total, std::size_t image, long long stamp) {
+    if (stamp != stamp_) drop();
+    stamp_ = stamp;
     if (total == total_ && image == image_) return;
     total_ = total, image_ = image;
     const std::size_t each = sizeof(checkpoint) + image;

@@ -13,6 +13,11 @@
 // that block itself. So a step forward runs 2 blocks, a step back at most S1
 // (S0 once when it leaves the stretch, whose fine ones are then taken anew),
 // and a jump to a line at most S0 past the last checkpoint the steps reached.
+// A pass runs from the start instead where it cannot go back: a program read
+// from a pipe takes no checkpoint, and when a program called at the nearest
+// checkpoint can no longer be opened, the pass starts afresh. The program
+// file's size and time of change are kept with the checkpoints: a file
+// changed on disk without --watch drops them too.
 //
 // Memory: n = 32 checkpoints when they fit in 48 MiB, fewer for a bigger
 // picture, never below 3; each holds the run's state (sizeof(checkpoint),
@@ -63,8 +68,9 @@ public:
     // The reading's machine and flow, the models the checkpoints are made from.
     checkpoints(const machine& m, const flow& f) : mach_(m), flow_(f) {}
     // Fits the spacing to a path of total blocks and a picture of image
-    // bytes; what is held goes when either changed (plot pass, before it).
-    void plan(long total, std::size_t image);
+    // bytes, of the program file as stamp tells it (its size and time of
+    // change); what is held goes when any changed (plot pass, before it).
+    void plan(long total, std::size_t image, long long stamp);
     // Nothing held: the picture or the program changed (the reading's keys, gestures, --watch).
     void drop();
     // Where a pass to block upto goes on from: the nearest checkpoint at or
@@ -82,6 +88,7 @@ private:
     const flow& flow_;
     long total_ = -1;
     std::size_t image_ = 0;
+    long long stamp_ = 0;
     int n_ = 0, coarse_ = 0, fine_ = 0;
     long s0_ = 1, s1_ = 1;
     long stretch_ = -1;  // the coarse stretch the fine ones are in
