@@ -52,7 +52,7 @@ checkpoint* checkpoints::want(long k, long upto) {
     const long r = k % s0_;
     if (r == 0 && k / s0_ <= coarse_)
         i = (int)(k / s0_) - 1;
-    else if (k / s0_ == stretch_ && r % s1_ == 0 && r / s1_ <= fine_)
+    else if (k / s0_ == stretch_ && r > 0 && r % s1_ == 0 && r / s1_ <= fine_)
         i = coarse_ + (int)(r / s1_) - 1;
     else if (k == upto)
         i = n_ - 1;
