@@ -17,9 +17,11 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/backends/sdl.cpp)
     gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60)
     add_executable(closewindow tests/window/closewindow.cpp)
     target_link_libraries(closewindow PRIVATE X11::X11)
+    add_executable(stripshot tests/window/stripshot.cpp)
+    target_link_libraries(stripshot PRIVATE backplot_memory)
     add_test(NAME window.e2e
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/e2e.sh
-        $<TARGET_FILE:backplot> $<TARGET_FILE:backplot-render> $<TARGET_FILE:closewindow>)
+        $<TARGET_FILE:backplot> $<TARGET_FILE:backplot-render> $<TARGET_FILE:closewindow> $<TARGET_FILE:stripshot>)
     set_tests_properties(window.e2e PROPERTIES TIMEOUT 120)
   endif()
 endif()

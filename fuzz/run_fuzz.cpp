@@ -90,6 +90,8 @@ void checklog(const std::string& log, int status, int w, int h, bool geometry) {
         }
         if (k == 0) fail("the first line is not initgraph", s);
         if (l == "clearviewport" || l == "cleardevice") continue;
+        // The geometry reading's stepping keeps and puts back pictures.
+        if (geometry && (l == "getimage" || l == "putimage")) continue;
         if (l == "closegraph") {
             if (k + 2 != lines.size()) fail("closegraph not right before the exit", s);
             continue;

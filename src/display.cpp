@@ -403,6 +403,30 @@ void moveto(coord x, coord y) {
     g.cx = x, g.cy = y;
 }
 
+coord getx() { return g.cx; }
+coord gety() { return g.cy; }
+int getcolor() { return g.colour; }
+
+std::size_t imagesize() { return ((std::size_t)g.fb.w * g.fb.h + 1) / 2; }
+
+void getimage(uint8_t* out) {
+    logline("getimage");
+    if (!g.up) return;
+    const std::size_t n = (std::size_t)g.fb.w * g.fb.h;
+    const uint8_t* px = g.fb.px;
+    for (std::size_t k = 0; k + 1 < n; k += 2) *out++ = (uint8_t)(px[k] | px[k + 1] << 4);
+    if (n & 1) *out = px[n - 1];
+}
+
+void putimage(const uint8_t* in) {
+    logline("putimage");
+    if (!g.up) return;
+    const std::size_t n = (std::size_t)g.fb.w * g.fb.h;
+    uint8_t* px = g.fb.px;
+    for (std::size_t k = 0; k + 1 < n; k += 2, ++in) px[k] = *in & 15, px[k + 1] = *in >> 4;
+    if (n & 1) px[n - 1] = *in & 15;
+}
+
 void clearviewport() {
     logline("clearviewport");
     if (g.up) fill(g.vl, g.vt, g.vr, g.vb);

@@ -51,6 +51,18 @@ void outtextxy(int x, int y, const char* text);
 void lineto(coord x, coord y);
 // Moves the current position without drawing (readout).
 void moveto(coord x, coord y);
+// The current position, viewport coordinates, and the current colour (the
+// geometry reading's step checkpoints).
+coord getx();
+coord gety();
+int getcolor();
+// The bytes of a copy of the whole screen, two pixels a byte (step checkpoints).
+std::size_t imagesize();
+// Copies the screen into out, imagesize() bytes (step checkpoints).
+void getimage(uint8_t* out);
+// Puts a copy getimage took back on the screen, of the same size; the
+// position, colour and viewport stay (step checkpoints).
+void putimage(const uint8_t* in);
 // Fills the viewport with the background; current position to (0, 0).
 void clearviewport();
 // Fills the screen with the background; current position to (0, 0).

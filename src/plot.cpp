@@ -13,6 +13,7 @@ bool plotter::key() {
 }
 
 void plotter::readout() {
+    ++readouts;
     bgi::setviewport(0, 0, sg.maxh, 16, 1);
     bgi::clearviewport();
     bgi::setcolor(bgi::WHITE);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "display.h"
 #include "readings/geometry/block.h"
@@ -19,6 +21,7 @@
 #include "readings/geometry/parallel.h"
 #include "readings/geometry/pick.h"
 #include "readings/geometry/show.h"
+#include "readings/geometry/steps.h"
 #include "scan.h"
 
 namespace geom {
@@ -256,10 +259,22 @@ public:
         }
         return pl_.poll();
     }
+    // The pen and the counts, for a checkpoint after `blocks` blocks and for
+    // going on from one (stepping).
+    void save(penstate& p) const {
+        p.pen = pen_, p.moves = moves_, p.hilit = hilit, p.ntools = ntools;
+        for (int a = 0; a < 3; ++a) p.last[a] = last_[a];
+        for (int t = 0; t < maxtools; ++t) p.tools[t] = tools[t];
+    }
+    void restore(const penstate& p, long blocks) {
+        pen_ = p.pen, moves_ = p.moves, hilit = p.hilit, ntools = p.ntools, blocks_ = blocks;
+        for (int a = 0; a < 3; ++a) last_[a] = p.last[a];
+        for (int t = 0; t < maxtools; ++t) tools[t] = p.tools[t];
+    }
     long stepline = -1;  // the lineref of the block stepped to, once it ran
     long hilit = 0;      // the moves of the highlighted line drawn
     // The tool numbers of the first TOOL CALLs (the strip names no more).
-    static constexpr int maxtools = 8;
+    static constexpr int maxtools = penstate::maxtools;
     double tools[maxtools] = {};
     int ntools = 0;
 
@@ -312,20 +327,81 @@ public:
     bool inch_;
 };
 
+// The size and time of change of a file, as one number: another value, another file.
+long long stamp(const char* name) {
+    std::error_code e1, e2;
+    const auto size = std::filesystem::file_size(name, e1);
+    const auto when = std::filesystem::last_write_time(name, e2);
+    if (e1 || e2) return -1;
+    return (long long)((unsigned long long)size * 1000003u ^
+                       (unsigned long long)when.time_since_epoch().count());
+}
+
+// A stepping pass's checkpoints: the one it goes on from, and those it
+// takes on its way to the block stepped to.
+class stepper {
+public:
+    stepper(checkpoints& cps, plotsink& ps, plotter& pl, machine& mach, flow& fl, long upto)
+        : cps_(cps), ps_(ps), pl_(pl), mach_(mach), fl_(fl), upto_(upto), readouts_(pl.readouts) {}
+    // After the pass started: the state and picture of the nearest
+    // checkpoint; the blocks it stands after, 0 for the start.
+    long resume() {
+        const checkpoint* c = cps_.from(upto_);
+        if (!c || !fl_.restore(c->fl)) return 0;
+        mach_ = c->mach;
+        ps_.restore(c->pen, c->at);
+        const penstate& p = c->pen;
+        pl_.dh = p.dh, pl_.dv = p.dv, pl_.x = p.x, pl_.y = p.y, pl_.z = p.z, pl_.line = p.line;
+        bgi::putimage(c->image.get());
+        bgi::moveto(p.cx, p.cy);
+        bgi::setcolor(p.colour);
+        return c->at;
+    }
+    // After k blocks: a checkpoint when one is wanted here. None once a
+    // readout stands on the picture, which a pass of its own would not show.
+    void between(long k) {
+        if (pl_.readouts != readouts_) return;
+        checkpoint* c = cps_.want(k, upto_);
+        if (!c) return;
+        c->at = -1;
+        if (!fl_.save(c->fl)) return;
+        c->mach = mach_;
+        penstate& p = c->pen;
+        ps_.save(p);
+        p.dh = pl_.dh, p.dv = pl_.dv, p.x = pl_.x, p.y = pl_.y, p.z = pl_.z, p.line = pl_.line;
+        p.cx = bgi::getx(), p.cy = bgi::gety(), p.colour = bgi::getcolor();
+        bgi::getimage(c->image.get());
+        c->at = k;
+    }
+
+private:
+    checkpoints& cps_;
+    plotsink& ps_;
+    plotter& pl_;
+    machine& mach_;
+    flow& fl_;
+    long upto_;
+    long readouts_;
+};
+
 // One pass over the open file: its blocks run on the machine, the moves go
 // to s, which may stop the pass after any block. blocks counts them all.
 // The blocks come in the order the program runs them (flow), which runs
 // the control blocks itself and hands the machine the rest.
-// With par, the blocks come from its records where it can (parallel.h).
+// With par, the blocks come from its records where it can (parallel.h);
+// with st, the pass goes on from a checkpoint and takes them on its way,
+// line by line: a checkpoint is a place in the stream, which the records
+// of the windows read ahead do not have.
 bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead, flow& fl, dos::file* ff,
-             const char* name, movesink& s, long& blocks, long limit, blocksource* par = nullptr) {
+             const char* name, movesink& s, long& blocks, long limit, blocksource* par = nullptr,
+             stepper* st = nullptr) {
     scan::begin(rd, ff);
     br.start(rd);
     mach.start();
     fl.start(rd, br, ff, name, s, limit);
-    blocks = 0;
+    blocks = st ? st->resume() : 0;
     bool whole = true;
-    const bool threaded = par && par->start(ff, rd, br, fl);
+    const bool threaded = !st && par && par->start(ff, rd, br, fl);
     // The job in flight is waited for however the pass ends.
     struct stopper {
         blocksource* p;
@@ -345,6 +421,7 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
             whole = false;
             break;
         }
+        if (st) st->between(blocks);
     }
     if (whole) mach.finish(fl.sink());
     fl.stop();
@@ -365,7 +442,8 @@ geometryreading::geometryreading(std::FILE* moves, long limit, std::FILE* diagli
       rd_(new scan::reader),
       br_(new blockreader),
       ahead_(new lookahead),
-      flow_(new flow(*diag_, *mach_)) {
+      flow_(new flow(*diag_, *mach_)),
+      steps_(new checkpoints(*mach_, *flow_)) {
     rd_->keeplast = true;
 }
 
@@ -374,6 +452,13 @@ geometryreading::~geometryreading() = default;
 bool geometryreading::pass(dos::file* ff, movesink& s) {
     if (threads_ > 1 && !par_) par_.reset(new blocksource(threads_, window_));
     return runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, s, ran_, limit_, par_.get());
+}
+
+// Keys that draw the same picture up to another block keep the checkpoints:
+// stepping, a line's number and its Enter, all.
+bool geometryreading::keepsteps(int16_t k) const {
+    if (mode_ == mode::number && ((k >= '0' && k <= '9') || k == key::enter || k == key::esc)) return true;
+    return k == '.' || k == ',' || k == 'n' || k == 'a';
 }
 
 void geometryreading::measure(const runfile& rf) {
@@ -431,6 +516,7 @@ void geometryreading::fitplane(plotter& pl, int view) {
 }
 
 void geometryreading::command(plotter& pl, int (*getkey)()) {
+    if (!keepsteps(pl.keypress)) steps_->drop();
     if (ownkey(pl)) return;
     viewcmd(pl.keypress, pl.vs, getkey);
     switch (pl.keypress) {
@@ -454,6 +540,7 @@ void geometryreading::refit(plotter& pl) {
 }
 
 void geometryreading::gesture(plotter& pl, const bgi::gesture& g) {
+    steps_->drop();
     switch (g.k) {
         case bgi::gesture::resize: refit(pl); break;
         case bgi::gesture::click: click(pl, g.x, g.y); break;
@@ -602,6 +689,7 @@ void geometryreading::strip(const plotter& pl, bgi::stripinfo& s) {
 }
 
 void geometryreading::changed(const runfile& rf, plotter& pl) {
+    steps_->drop();
     dos::file* ff = rf.cut ? nullptr : dos::fopen(rf.name, "r");
     if (!ff) return;  // gone again: the pass waits for it
     bounds b;
@@ -625,7 +713,14 @@ void geometryreading::changed(const runfile& rf, plotter& pl) {
 
 void geometryreading::plot(dos::file* ff, plotter& pl) {
     plotsink ps(pl, show_, *mach_);
-    const bool whole = pass(ff, ps);
+    bool whole;
+    if (show_.upto >= 0) {
+        steps_->plan(total_, bgi::imagesize(), stamp(name_));
+        stepper st(*steps_, ps, pl, *mach_, *flow_, show_.upto);
+        whole = runpass(*rd_, *br_, *mach_, *ahead_, *flow_, ff, name_, ps, ran_, limit_, nullptr, &st);
+    } else {
+        whole = pass(ff, ps);
+    }
     if (show_.upto >= 0) stepline_ = ps.stepline;
     for (int t = 0; t < ps.ntools; ++t) tools_[t] = ps.tools[t];
     ntools_ = ps.ntools;

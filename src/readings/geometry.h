@@ -27,6 +27,7 @@ class lookahead;
 class movesink;
 class flow;
 class blocksource;
+class checkpoints;
 
 // The tool path's extents: per axis, whether any move set it.
 struct bounds {
@@ -77,6 +78,9 @@ private:
     long pickat(const plotter& pl, int x, int y, long& line);
     // "FILE:LINE", a tab and the block's text for a lineref (the strip, --pick).
     void blocktext(long ref, char* out, std::size_t cap) const;
+    // Whether the End prompt's key k leaves the picture as it is, so that
+    // stepping's checkpoints stay (command).
+    bool keepsteps(int16_t k) const;
     // One pass over the open file into sink s; false when the sink stopped it.
     bool pass(dos::file* ff, movesink& s);
     void fitplane(plotter& pl, int view);
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<lookahead> ahead_;
     std::unique_ptr<flow> flow_;
     std::unique_ptr<blocksource> par_;  // the passes over threads, made at the first
+    std::unique_ptr<checkpoints> steps_;  // stepping's, for the picture as it is
     bounds fitb_;  // moves and the blank
     char note_[64] = "";
     int16_t view_ = 'i';  // the view key last pressed: a refit keeps the view

@@ -3,10 +3,10 @@
 # presses through the X server, screenshots of the window compared pixel
 # for pixel with the pictures backplot-render draws for the same keys, the
 # exit status of every way out, and the failure without a display.
-#   e2e.sh BACKPLOT BACKPLOT-RENDER CLOSEWINDOW
+#   e2e.sh BACKPLOT BACKPLOT-RENDER CLOSEWINDOW STRIPSHOT
 # On a failure the pictures are kept in window-e2e-failure/ (working directory).
 set -euo pipefail
-backplot=$(realpath "$1") render=$(realpath "$2") closewindow=$(realpath "$3")
+backplot=$(realpath "$1") render=$(realpath "$2") closewindow=$(realpath "$3") stripshot=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb xdotool import compare convert identify; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (tools/deps.sh installs it)"; exit 1; }
@@ -241,6 +241,62 @@ kill -0 "$prog" 2>/dev/null || fail "$run: the program ended while the file was 
 cp v1/watch.h watch.h
 shows 3 ref/watch1/wait-002.png
 xdotool windowfocus --sync "$win" 2>/dev/null || true
+key Escape
+ended 0
+
+# 1d. A click on a move in the geometry reading: the move in white, the
+# strip naming its FILE:LINE and text. The window of 1280 x 1000 draws the
+# picture at its own 1280 x 960 pixels (the strip takes 40 rows). TOP fits
+# the square of side 100 about the centre pixel (1279 / 2, 959 / 2) =
+# (639, 479) at 0.9 * min(639, 479) / 50 = 8.622 pixels a unit, so the
+# right side, line 6 (L Y+100), is column 639 + 50 * 8.622 = 1070, rows 47
+# to 910: (1070, 479) lies on it, far from every other move, and the model
+# point there is X 100.046 Y 49.942 (the pixel's centre, 0.5 / 8.622 off).
+run=pick
+printf '%s\n' "BEGIN PGM SQ MM" "TOOL CALL 3 Z" "L X+0 Y+0 Z+0 FMAX" "L X+100 F100" "TOOL CALL 7 Z" "L Y+100" \
+  "L X+0" "END PGM SQ MM" >square.h
+mkdir -p ref/pick
+"$render" --geometry --size 1280x960 --keys "t <click:1070,479>" --png ref/pick --pick 1070,479 square.h \
+  >"$run-render.out" 2>"$run-render.err" || fail "backplot-render --geometry failed"
+grep -qx "pick: square.h:6	L Y+100" "$run-render.err" || fail "--pick 1070,479 does not name line 6: $(cat "$run-render.err")"
+[ "$(convert ref/pick/wait-002.png -format '%[fx:p{1070,479}.g > 0.5 && p{1070,479}.r < 0.5]' info:)" = 1 ] &&
+  [ "$(convert ref/pick/wait-003.png -format '%[fx:p{1070,479}.r > 0.9 && p{1070,479}.b > 0.9]' info:)" = 1 ] ||
+  fail "the move at (1070, 479) is not line 6's, green, then white once clicked"
+# The strip the window should show, drawn in the screen font from the strip
+# text of the same run on the in-memory screen.
+"$stripshot" ref/pick/strip.png 1280 960 1070 479 "t <click:1070,479>" square.h >"$run-strip.out" 2>&1 ||
+  fail "stripshot failed: $(cat "$run-strip.out")"
+grep -qx 'strip: TOP  zoom 1.20  square.h:6 L Y+100  X100.046 Y49.942' "$run-strip.out" ||
+  fail "the strip for the click is not line 6's: $(grep '^strip: ' "$run-strip.out")"
+convert ref/pick/strip.png -sample 200% ref/pick/strip-2x.png
+"$backplot" --geometry square.h >"$run.out" 2>"$run.err" &
+prog=$!
+win=$(timeout 10 xdotool search --sync --onlyvisible --name '^backplot - square\.h$' | head -1) || fail "$run: no window appeared"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '$1 == "WIDTH" {w=$2} $1 == "HEIGHT" {h=$2} END {print w, h}')
+[ "$w $h" = "1280 1000" ] || fail "$run: the window is ${w}x$h, expected 1280x1000"
+# Waits until the window's picture is $2 and, given $3, its strip is $3 scaled by 2.
+drawn() {
+  local shot=shots/$run-$1.png p="" s=0
+  for _ in $(seq 100); do
+    if import -window "$win" "$shot" 2>/dev/null; then
+      convert "$shot" -crop 1280x960+0+0 +repage "$shot.pic.png"
+      p=$(compare -metric AE "$shot.pic.png" "$2" null: 2>&1 || true)
+      if [ -n "${3:-}" ]; then
+        convert "$shot" -crop 1280x40+0+960 +repage "$shot.strip.png"
+        s=$(compare -metric AE "$shot.strip.png" "$3" null: 2>&1 || true)
+      fi
+      [ "$p" = 0 ] && [ "$s" = 0 ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "$run: the window never showed $2${3:+ with the strip $3} ($p and $s pixels differ at the end)"
+}
+drawn 1 ref/pick/wait-001.png
+key t
+drawn 2 ref/pick/wait-002.png
+xdotool mousemove --window "$win" 1070 479 click 1
+drawn 3 ref/pick/wait-003.png ref/pick/strip-2x.png
 key Escape
 ended 0
 

@@ -56,7 +56,7 @@ while IFS= read -r -d '' file; do
   done
 done < <(find "$corpus" -type f -print0 | sort -z)
 # The geometry reading: each program drawn in two views with a moves table,
-# then checked. Standard error holds only diagnostics; the table only its
+# stepped back and forth from checkpoints, then checked. Standard error holds only diagnostics; the table only its
 # header and well-formed rows; --check ends with 0 or 3 and its summary.
 gform='(FILE:[0-9]+: (error|warning): .*|FILE: [0-9]+ more diagnostics not listed)'
 row='([0-9]+	(rapid|feed)(	-?[0-9]+\.[0-9]{4}){3}|[0-9]+	arc(	-?[0-9]+\.[0-9]{4}){7}|# backplot moves)'
@@ -65,7 +65,7 @@ while IFS= read -r -d '' file; do
   why=""
   status=0
   diag=${gform//FILE/$(printf '%s' "$file" | sed 's/[][\.*^$+?(){}|]/\\&/g')}
-  timeout -k 5 "$limit" "$render" --geometry --keys "t" --trace "$work/log" --moves "$work/moves" -- "$file" \
+  timeout -k 5 "$limit" "$render" --geometry --keys "t . , , . n 1 0 <enter> , a" --trace "$work/log" --moves "$work/moves" -- "$file" \
     >"$work/out" 2>"$work/err" || status=$?
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then why="did not end within ${limit}s"
   elif [ "$status" -ne 0 ]; then why="status $status"

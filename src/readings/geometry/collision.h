@@ -16,6 +16,12 @@ public:
     // Next consumer and the units (each pass); no blank yet.
     void start(movesink* next, bool inch);
     void inch(bool on) { inch_ = on; }
+    // The state of c, this pass's consumer kept (a pass going on from a checkpoint).
+    void resume(const collisions& c) {
+        movesink* n = next_;
+        *this = c;
+        next_ = n;
+    }
     void onmove(const move& m) override;
     void onbox(const double lo[3], const double hi[3]) override;
     void onmark(const double p[3], long line) override { next_->onmark(p, line); }

@@ -2,6 +2,7 @@
 
 #include "readings/geometry/flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -857,5 +858,62 @@ void flow::after() {
 }
 
 bool flow::cornernext() const { return br_->cornernext(); }
+
+bool flow::save(place& p) const {
+    if (!rd_->canseek) return false;
+    p.q = q_;
+    p.fr = frames_.f;
+    p.coll = coll_;
+    p.cyc = cyc_;
+    std::memcpy(p.pattern, pattern_, npattern_ * sizeof pattern_[0]);
+    p.npattern = npattern_;
+    p.table = table_;
+    p.executed = executed_, p.over = over_, p.cur = cur_;
+    p.stack = frames_stack_;
+    std::copy(repeats_, repeats_ + nrepeats_, p.repeats);
+    p.nrepeats = nrepeats_;
+    p.at = scan::tell(*rd_);
+    p.lineno = br_->lineno;
+    return rd_->canseek;
+}
+
+bool flow::restore(const place& p) {
+    // The streams of the programs called then: each frame holds the one it
+    // returns to, the program's own stream (this pass's) at the bottom.
+    dos::file* open[maxdepth + 1];
+    int n = 0;
+    dos::file* h = curf_;
+    for (std::size_t k = 0; k < p.stack.size(); ++k) {
+        if (!p.stack[k].pgm) continue;
+        const int called = k + 1 < p.stack.size() ? p.stack[k + 1].file : p.cur;
+        if (n == maxdepth || !(h = dos::fopen(files_[(std::size_t)called].path.c_str(), "r"))) {
+            while (n > 0) dos::fclose(open[--n]);
+            return false;
+        }
+        open[n++] = h;
+    }
+    frames_stack_ = p.stack;
+    h = curf_;
+    n = 0;
+    for (callframe& f : frames_stack_) {
+        f.f = h;
+        if (f.pgm) h = open[n++];
+    }
+    curf_ = h;
+    cur_ = p.cur;
+    q_ = p.q;
+    frames_.f = p.fr;
+    coll_.resume(p.coll);
+    cyc_ = p.cyc;
+    std::memcpy(pattern_, p.pattern, p.npattern * sizeof pattern_[0]);
+    npattern_ = p.npattern;
+    table_ = p.table;
+    executed_ = p.executed, over_ = p.over;
+    std::copy(p.repeats, p.repeats + p.nrepeats, repeats_);
+    nrepeats_ = p.nrepeats;
+    scan::begin(*rd_, curf_);
+    seekto(p.at, p.lineno);
+    return true;
+}
 
 }  // namespace geom

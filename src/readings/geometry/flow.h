@@ -64,6 +64,15 @@ public:
     // The file the block came from (look-ahead).
     dos::file* file() const { return curf_; }
 
+    struct place;
+    // Where the pass stands between two blocks, into p; false on a stream
+    // that cannot go back (stepping's checkpoints, after a block).
+    bool save(place& p) const;
+    // Goes on from p in a pass started on the same program: the programs
+    // called then are opened again at their places; false, with nothing
+    // changed, when one cannot be (stepping's checkpoints, after start).
+    bool restore(const place& p);
+
     block b;
     bool formachine = false;
     long line = 0;  // lineref of the block
@@ -148,6 +157,28 @@ private:
     repeat repeats_[maxrepeats];
     std::size_t nrepeats_ = 0;
     std::unique_ptr<char[]> text_;  // a block with its Q values put in
+
+public:
+    // A pass's state between two blocks: called programs by their number in
+    // the run, not by stream, since every pass opens its own.
+    struct place {
+        explicit place(const flow& f) : coll(f.coll_), cyc(f.cyc_) {}
+        qparams q;
+        frame fr;
+        collisions coll;
+        cycles cyc;
+        double pattern[maxpattern][3];
+        std::size_t npattern = 0;
+        std::string table;
+        long executed = 0;
+        bool over = false;
+        int cur = 0;
+        std::vector<callframe> stack;
+        repeat repeats[maxrepeats];
+        std::size_t nrepeats = 0;
+        scan::spot at;
+        long lineno = 0;
+    };
 };
 
 }  // namespace geom

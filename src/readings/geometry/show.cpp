@@ -45,19 +45,34 @@ bool linetext(const char* path, long line, char* out, std::size_t cap) {
     out[0] = 0;
     dos::file* f = path && *path ? dos::fopen(path, "r") : nullptr;
     if (!f) return false;
+    // Read a block at a time, the lines before the one wanted skipped by
+    // their line feeds: a line near the end of a long program comes at once.
+    char buf[16384];
     long at = 1;
     std::size_t n = 0;
-    bool found = false;
-    for (int c; (c = dos::getc(f)) >= 0;) {
-        if (c == '\n') {
-            if (at == line) break;
+    bool found = false, done = false;
+    for (std::size_t got; !done && (got = dos::readtext(f, buf, sizeof buf)) > 0;) {
+        const char* p = buf;
+        const char* e = buf + got;
+        while (p < e && at != line) {
+            const char* nl = (const char*)std::memchr(p, '\n', (std::size_t)(e - p));
+            if (!nl) {
+                p = e;
+                break;
+            }
             ++at;
-            continue;
+            p = nl + 1;
         }
-        if (at != line) continue;
-        found = true;
-        if ((c == ' ' || c == '\t') && n == 0) continue;
-        if (n + 1 < cap) out[n++] = (char)c;
+        for (; p < e && at == line; ++p) {
+            const char c = *p;
+            if (c == '\n') {
+                done = true;
+                break;
+            }
+            found = true;
+            if ((c == ' ' || c == '\t') && n == 0) continue;
+            if (n + 1 < cap) out[n++] = c;
+        }
     }
     dos::fclose(f);
     while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t')) --n;
