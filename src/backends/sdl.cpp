@@ -28,9 +28,9 @@ namespace {
 using clk = std::chrono::steady_clock;
 
 // Lines of a pass between two looks at the clock: the clock costs more
-// than the poll of a plain line, and 1024 lines take well under a
-// millisecond (a profile of a pass: the clock 0.14 % of it at 256).
-constexpr unsigned pollstride = 1024;
+// than the poll of a plain line (0.14 % of a pass at this stride), and 256
+// lines, or blocks of the geometry reading, take well under a millisecond.
+constexpr unsigned pollstride = 256;
 // Window events are taken at most this often during a pass: a key waits
 // no longer than this, and taking them costs some 15 to 40 microseconds
 // of X11 reads (about 0.3 % of the pass at this gap).
