@@ -17,6 +17,10 @@
 # the two programs on the same one. It pins the window's main thread
 # alone, not its pass workers: give it with --threads 1.
 #
+# Every window pass starts after the program slept at the End prompt; on a
+# virtual machine such a pass can run far slower than the runner's, which
+# come back to back, and the ratio carries that too (README, Performance).
+#
 # BENCH_BUILD names a build folder with backplot, backplot-render and gencam
 # (default: build in the tree). Needs Xvfb and xdotool (tools/deps.sh).
 set -euo pipefail
