@@ -7,26 +7,34 @@
 # and in the runner ((11 passes - 1 pass) / 10); rounds alternate, so both
 # see the same machine load. Prints the medians and the ratios.
 #
-#   bash bench/window.sh [--lines N | --file FILE] [--rounds R] [--cpu C]
+#   bash bench/window.sh [--lines N | --file FILE] [--rounds R] [--cpu C] [--threads N]
 #
+# --threads N is handed to both programs (default: theirs, the CPUs the
+# process may run on).
 # --cpu C runs the runner and the window's drawing thread on processor C
 # only (the X server and the GL threads stay free): on a virtual machine
 # whose processors differ in speed from minute to minute, this compares
-# the two programs on the same one.
+# the two programs on the same one. It pins the window's main thread
+# alone, not its pass workers: give it with --threads 1.
+#
+# Every window pass starts after the program slept at the End prompt; on a
+# virtual machine such a pass can run far slower than the runner's, which
+# come back to back, and the ratio carries that too (README, Performance).
 #
 # BENCH_BUILD names a build folder with backplot, backplot-render and gencam
 # (default: build in the tree). Needs Xvfb and xdotool (tools/deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build}
-lines=1000000 rounds=7 npass=5 rpass=10 file="" pin=()
+lines=1000000 rounds=7 npass=5 rpass=10 file="" pin=() threads=()
 while [ $# -gt 0 ]; do
   case $1 in
     --lines) lines=$2; shift 2 ;;
     --file) file=$(realpath "$2"); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --cpu) pin=(taskset -c "$2"); shift 2 ;;
-    *) echo "usage: bash bench/window.sh [--lines N | --file FILE] [--rounds R] [--cpu C]" >&2; exit 2 ;;
+    --threads) threads=(--threads "$2"); shift 2 ;;
+    *) echo "usage: bash bench/window.sh [--lines N | --file FILE] [--rounds R] [--cpu C] [--threads N]" >&2; exit 2 ;;
   esac
 done
 for t in backplot backplot-render gencam; do
@@ -86,7 +94,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 : >"$tmp/window" ; : >"$tmp/render" ; : >"$tmp/ratio"
 "$build/backplot-render" "$file" >/dev/null  # warm the page cache
 for ((r = 0; r < rounds; r++)); do
-  "$build/backplot" <"$tmp/name" >/dev/null 2>&1 &
+  "$build/backplot" "${threads[@]}" <"$tmp/name" >/dev/null 2>&1 &
   prog=$!
   win=$(timeout 20 xdotool search --sync --name '^backplot - ' | head -1)
   xdotool windowfocus --sync "$win" 2>/dev/null || true
@@ -103,9 +111,9 @@ for ((r = 0; r < rounds; r++)); do
   xdotool key Escape
   wait "$prog" || true
   prog=""
-  t0=$(now); "${pin[@]}" "$build/backplot-render" "$file" >/dev/null; t1=$(now)
+  t0=$(now); "${pin[@]}" "$build/backplot-render" "${threads[@]}" "$file" >/dev/null; t1=$(now)
   keys=$(printf 'x %.0s' $(seq $rpass))
-  "${pin[@]}" "$build/backplot-render" --keys "$keys" "$file" >/dev/null; t2=$(now)
+  "${pin[@]}" "$build/backplot-render" "${threads[@]}" --keys "$keys" "$file" >/dev/null; t2=$(now)
   pass=$(((t2 - t1 - (t1 - t0)) / rpass))
   echo "$pass" >>"$tmp/render"
   awk -v r="$pass" -v w="$(median <"$tmp/round")" 'BEGIN {print w / r}' >>"$tmp/ratio"

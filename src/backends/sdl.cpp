@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "devices.h"
@@ -27,17 +28,19 @@ namespace {
 using clk = std::chrono::steady_clock;
 
 // Lines of a pass between two looks at the clock: the clock costs more
-// than the poll of a plain line, and 256 lines take well under a millisecond.
+// than the poll of a plain line (0.14 % of a pass at this stride), and 256
+// lines, or blocks of the geometry reading, take well under a millisecond.
 constexpr unsigned pollstride = 256;
 // Window events are taken at most this often during a pass: a key waits
-// no longer than this, and taking them costs some 20 microseconds (about
-// 0.4 % of the pass at this gap).
-constexpr auto eventgap = std::chrono::milliseconds(5);
-// Frames during a pass: at most 60 a second, and no more of the time since
+// no longer than this, and taking them costs some 15 to 40 microseconds
+// of X11 reads (about 0.3 % of the pass at this gap).
+constexpr auto eventgap = std::chrono::milliseconds(10);
+// Frames during a pass: at most 30 a second, and no more of the time since
 // the program last waited for a key spent showing them than one part in
-// presentshare (a slow display, such as a virtual one, shows fewer).
-constexpr auto framegap = std::chrono::microseconds(16667);
-constexpr int presentshare = 50;  // 2 %
+// presentshare (a slow display, such as a virtual one, shows fewer: a
+// frame there costs 3 ms, the copy of the whole window to the X server).
+constexpr auto framegap = std::chrono::microseconds(33333);
+constexpr int presentshare = 100;  // 1 %
 // How long a wait for a key sleeps before it looks at the signal flag.
 constexpr int waitslice = 50;  // ms
 // The watched file is looked at no more often than this.
@@ -268,7 +271,7 @@ private:
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: stale_ = true; break;
+        case SDL_RENDER_DEVICE_RESET: stale_ = lost_ = true; break;
         default: break;
         }
         keys_.flush(q);
@@ -365,24 +368,44 @@ private:
         SDL_UnlockTexture(striptex_);
     }
 
+    // The rows of fb that differ from those the texture holds, converted to
+    // its colours and handed over: a frame after a small change (a readout,
+    // the strip) costs only the copy to the screen.
+    void upload(const framebuffer& fb) {
+        const std::size_t w = (std::size_t)fb.w;
+        int first = 0, last = fb.h - 1;
+        if (!lost_) {
+            while (first <= last && !std::memcmp(fb.px + first * w, shown_.get() + first * w, w)) ++first;
+            while (last >= first && !std::memcmp(fb.px + last * w, shown_.get() + last * w, w)) --last;
+            if (first > last) return;
+        }
+        // Every row of the rectangle is written: what a lock hands out need
+        // not hold the texture's pixels.
+        const SDL_Rect rows{0, first, fb.w, last - first + 1};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(tex_, &rows, &pixels, &pitch) != 0) return;
+        for (int y = first; y <= last; ++y) {
+            const uint8_t* src = fb.px + y * w;
+            uint32_t* dst = (uint32_t*)((char*)pixels + (std::size_t)(y - first) * pitch);
+            for (std::size_t x = 0; x < w; ++x) dst[x] = argb_[src[x] & 15];
+        }
+        SDL_UnlockTexture(tex_);
+        std::memcpy(shown_.get() + first * w, fb.px + first * w, (std::size_t)(last - first + 1) * w);
+        lost_ = false;
+    }
+
     void present(const framebuffer& fb) {
         const clk::time_point start = clk::now();
         stale_ = false;
-        void* pixels = nullptr;
-        int pitch = 0;
         if (fb.px && (fb.w != texw_ || fb.h != texh_)) {
             if (tex_) SDL_DestroyTexture(tex_);
             tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fb.w, fb.h);
             texw_ = tex_ ? fb.w : 0, texh_ = tex_ ? fb.h : 0;
+            shown_.reset(tex_ ? new uint8_t[(std::size_t)fb.w * fb.h] : nullptr);
+            lost_ = true;
         }
-        if (fb.px && tex_ && SDL_LockTexture(tex_, nullptr, &pixels, &pitch) == 0) {
-            for (int y = 0; y < fb.h; ++y) {
-                const uint8_t* src = fb.px + (std::size_t)y * fb.w;
-                uint32_t* dst = (uint32_t*)((char*)pixels + (std::size_t)y * pitch);
-                for (int x = 0; x < fb.w; ++x) dst[x] = argb_[src[x] & 15];
-            }
-            SDL_UnlockTexture(tex_);
-        }
+        if (fb.px && tex_) upload(fb);
         SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
         SDL_RenderClear(ren_);
         const SDL_Rect r = placed(texw_, texh_);
@@ -404,6 +427,8 @@ private:
     SDL_Texture* tex_ = nullptr;
     SDL_Texture* striptex_ = nullptr;
     int texw_ = 0, texh_ = 0, stripw_ = 0;
+    std::unique_ptr<uint8_t[]> shown_;  // the screen as the texture holds it
+    bool lost_ = true;                  // the texture holds nothing known: every row goes
     int winw_ = 0, areaw_ = 0, areah_ = 0, sscale_ = 1;  // drawable pixels
     bool own_ = false;            // the program draws at the window's size
     int asked_w_ = 0, asked_h_ = 0;  // the size last handed to the program
