@@ -61,7 +61,9 @@ protected:
         made.push_back(p);
         return p;
     }
-    outcome run(const std::string& name, const char* keys, int threads, std::size_t window) {
+    // trace: with a call log, which draws every window on the main thread;
+    // without, windows are drawn in bands over the threads.
+    outcome run(const std::string& name, const char* keys, int threads, std::size_t window, bool trace = true) {
         outcome o;
         std::vector<bgi::keytoken> script;
         std::string err;
@@ -70,7 +72,7 @@ protected:
         bgi::reset();
         bgi::setbackend(&screen);
         std::FILE* log = std::tmpfile();
-        bgi::settrace(log);
+        if (trace) bgi::settrace(log);
         runoptions opt;
         opt.name = name.c_str();
         opt.threads = threads;
@@ -88,20 +90,22 @@ protected:
         return o;
     }
     // The run over threads against the run line by line, for every thread
-    // count and window size given.
+    // count and window size given: with a call log, the log and the
+    // pictures; without one, where the bands draw, the pictures.
     void same(const std::string& name, const char* keys, std::vector<std::size_t> windows = {0, 61, 4096}) {
         const outcome want = run(name, keys, 1, 0);
         for (int threads : {2, 3, 8})
-            for (std::size_t window : windows) {
-                SCOPED_TRACE("threads " + std::to_string(threads) + ", window " + std::to_string(window) +
-                             ", keys \"" + keys + "\"");
-                const outcome got = run(name, keys, threads, window);
-                EXPECT_EQ(got.status, want.status);
-                EXPECT_EQ(got.out, want.out);
-                EXPECT_TRUE(got.log == want.log) << "call logs differ";
-                EXPECT_EQ(got.frames.size(), want.frames.size());
-                EXPECT_TRUE(got.frames == want.frames) << "pictures differ";
-            }
+            for (std::size_t window : windows)
+                for (bool trace : {true, false}) {
+                    SCOPED_TRACE("threads " + std::to_string(threads) + ", window " + std::to_string(window) +
+                                 ", keys \"" + keys + "\"" + (trace ? ", call log" : ", in bands"));
+                    const outcome got = run(name, keys, threads, window, trace);
+                    EXPECT_EQ(got.status, want.status);
+                    EXPECT_EQ(got.out, want.out);
+                    if (trace) EXPECT_TRUE(got.log == want.log) << "call logs differ";
+                    EXPECT_EQ(got.frames.size(), want.frames.size());
+                    EXPECT_TRUE(got.frames == want.frames) << "pictures differ";
+                }
     }
     // The extents over threads against hfxyz, bit for bit.
     void sameextents(const std::string& name, std::vector<std::size_t> windows = {0, 61, 4096}) {
