@@ -102,7 +102,9 @@ protected:
                     const outcome got = run(name, keys, threads, window, trace);
                     EXPECT_EQ(got.status, want.status);
                     EXPECT_EQ(got.out, want.out);
-                    if (trace) EXPECT_TRUE(got.log == want.log) << "call logs differ";
+                    if (trace) {
+                        EXPECT_TRUE(got.log == want.log) << "call logs differ";
+                    }
                     EXPECT_EQ(got.frames.size(), want.frames.size());
                     EXPECT_TRUE(got.frames == want.frames) << "pictures differ";
                 }

@@ -84,7 +84,8 @@ void extentscan(void* ctx, int i) {
     int rc = -1;
     auto react = [&](scan::motion m) { rc = m == scan::CC ? 0 : 1; };
     unsigned count = 0;
-    for (char* b = c.b; b < c.e;) {
+    char* b = c.b;
+    while (b < c.e && !(rc >= 0 && set(x) && set(y) && set(z))) {
         const float x0 = x, y0 = y, z0 = z;
         const int rc0 = rc;
         b += line(b, c.e, x, y, z, react, [&] { x = x0, y = y0, z = z0, rc = rc0; });
@@ -100,8 +101,20 @@ void extentscan(void* ctx, int i) {
                     p.in[a] = true;
             }
         }
+        ++count;
+    }
+    // The rest of the chunk knows its motion and every axis: hfxyz's own
+    // loop, its ranges in registers.
+    extentpart& p = c.part[1];
+    float mnx = p.mn[0], mxx = p.mx[0], mny = p.mn[1], mxy = p.mx[1], mnz = p.mn[2], mxz = p.mx[2];
+    while (b < c.e) {
+        const float x0 = x, y0 = y, z0 = z;
+        const int rc0 = rc;
+        b += line(b, c.e, x, y, z, react, [&] { x = x0, y = y0, z = z0, rc = rc0; });
+        if (rc == 1) take(mnx, mxx, x), take(mny, mxy, y), take(mnz, mxz, z);
         if (++count % stopstride == 0 && job.pool->stopping()) break;
     }
+    p.mn[0] = mnx, p.mx[0] = mxx, p.mn[1] = mny, p.mx[1] = mxy, p.mn[2] = mnz, p.mx[2] = mxz;
     c.rcode = rc;
     c.end[0] = x, c.end[1] = y, c.end[2] = z;
 }
@@ -352,7 +365,7 @@ void drawband(void* ctx, int i) {
 
 // Bands for a pool of this many threads: each walks every line of the
 // window, so more bands than a few cost more than they share out.
-int bandcount(int threads) { return threads < 8 ? threads : 8; }
+int bandcount(int threads) { return threads < 4 ? threads : 4; }
 
 }  // namespace
 
