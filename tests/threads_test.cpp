@@ -62,8 +62,12 @@ protected:
         return p;
     }
     // trace: with a call log, which draws every window on the main thread;
-    // without, windows are drawn in bands over the threads.
-    outcome run(const std::string& name, const char* keys, int threads, std::size_t window, bool trace = true) {
+    // without, windows are drawn in bands over the threads. stream: the
+    // file is read through its stream on the main thread, as a pipe is,
+    // not at offsets on the threads (an armed read fault that never comes
+    // turns the reads at offsets off).
+    outcome run(const std::string& name, const char* keys, int threads, std::size_t window, bool trace = true,
+                bool stream = false) {
         outcome o;
         std::vector<bgi::keytoken> script;
         std::string err;
@@ -78,7 +82,9 @@ protected:
         opt.threads = threads;
         opt.window = window;
         ::testing::internal::CaptureStdout();
+        if (stream) dos::failread(1L << 40);
         o.status = backplot_main(opt);
+        dos::failread(0);
         o.out = ::testing::internal::GetCapturedStdout();
         bgi::settrace(nullptr);
         std::rewind(log);
@@ -91,15 +97,21 @@ protected:
     }
     // The run over threads against the run line by line, for every thread
     // count and window size given: with a call log, the log and the
-    // pictures; without one, where the bands draw, the pictures.
+    // pictures; without one, where the bands draw, the pictures, the file
+    // read at offsets and through its stream.
     void same(const std::string& name, const char* keys, std::vector<std::size_t> windows = {0, 61, 4096}) {
         const outcome want = run(name, keys, 1, 0);
+        const struct {
+            bool trace, stream;
+            const char* what;
+        } ways[] = {{true, false, ", call log"}, {false, false, ", in bands"}, {false, true, ", in bands, stream"}};
         for (int threads : {2, 3, 8})
             for (std::size_t window : windows)
-                for (bool trace : {true, false}) {
+                for (const auto& way : ways) {
+                    const bool trace = way.trace;
                     SCOPED_TRACE("threads " + std::to_string(threads) + ", window " + std::to_string(window) +
-                                 ", keys \"" + keys + "\"" + (trace ? ", call log" : ", in bands"));
-                    const outcome got = run(name, keys, threads, window, trace);
+                                 ", keys \"" + keys + "\"" + way.what);
+                    const outcome got = run(name, keys, threads, window, trace, way.stream);
                     EXPECT_EQ(got.status, want.status);
                     EXPECT_EQ(got.out, want.out);
                     if (trace) {
@@ -117,15 +129,19 @@ protected:
         const extents want = letters::hfxyz(rf);
         ::testing::internal::GetCapturedStdout();
         for (int threads : {1, 2, 7})
-            for (std::size_t window : windows) {
-                workers pool(threads);
-                ::testing::internal::CaptureStdout();
-                const extents got = letters::hfxyz(rf, pool, window);
-                ::testing::internal::GetCapturedStdout();
-                EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0)
-                    << "threads " << threads << ", window " << window << ": X " << got.xmin << " " << got.xmax
-                    << " Y " << got.ymin << " " << got.ymax << " Z " << got.zmin << " " << got.zmax;
-            }
+            for (std::size_t window : windows)
+                for (bool stream : {false, true}) {
+                    workers pool(threads);
+                    ::testing::internal::CaptureStdout();
+                    if (stream) dos::failread(1L << 40);  // read through the stream (run)
+                    const extents got = letters::hfxyz(rf, pool, window);
+                    dos::failread(0);
+                    ::testing::internal::GetCapturedStdout();
+                    EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0)
+                        << "threads " << threads << ", window " << window << (stream ? ", stream" : "") << ": X "
+                        << got.xmin << " " << got.xmax << " Y " << got.ymin << " " << got.ymax << " Z "
+                        << got.zmin << " " << got.zmax;
+                }
     }
     std::string generated(long long lines, unsigned long long seed) {
         std::string p = write("");
@@ -218,6 +234,10 @@ TEST_F(ThreadsTest, LongLines) {
     letters += " X5 Y5\nC X1 " + std::string(40000, 'C') + "\nL Y8\n";
     std::string tiny(100000, '\n');  // more lines than records
     tiny += "L X3\n" + std::string(5000, '\n');
+    // More bytes than linemax before the line feed, but most of them CRs:
+    // the line is short once they are gone; and one still too long without them.
+    const std::string crs = "L X1" + std::string(cut + 10, '\r') + " Y5\nL X2\n";
+    const std::string crscut = "L X" + std::string(10, '\r') + std::string(cut, '7') + "\r\nL Y3\n";
     const struct {
         const char* what;
         std::string bytes;
@@ -228,6 +248,8 @@ TEST_F(ThreadsTest, LongLines) {
         {"three long lines", longer + longer + longer},
         {"many motion letters", letters},
         {"many empty lines", tiny},
+        {"CRs past linemax in a short line", crs},
+        {"CRs, then past linemax", crscut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
