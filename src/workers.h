@@ -28,7 +28,8 @@ public:
     // Runs fn(ctx, i) for i in [0, count) on the threads; returns at once.
     // The job before it must have been waited for (readings).
     void start(job fn, void* ctx, int count);
-    // Waits until every part of the job started last has returned (readings).
+    // Runs parts of the job started last on the calling thread while any
+    // are left, then waits until every part has returned (readings).
     void wait();
     // The run is ending: jobs return early; a pass reads it between lines (chunk jobs).
     bool stopping() const { return stop_.load(std::memory_order_relaxed); }
