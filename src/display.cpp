@@ -268,8 +268,8 @@ void farline(double x0, double y0, double x1, double y1, const rect& c, uint8_t 
 // line is written here: lineto passes the clip rectangle, a band job the
 // clip rectangle narrowed to its rows. Each way gives a rectangle exactly
 // the pixels of the whole line that lie inside it.
-void drawline(coord x0, coord y0, coord x1, coord y1, const rect& c, double ql, double qt, double qr, double qb,
-              uint8_t col) {
+void drawline(coord x0, coord y0, coord x1, coord y1, const rect& c, double ql, double qt, double qr,
+              double qb, uint8_t col) {
     if (x0 >= ql && x0 <= qr && x1 >= ql && x1 <= qr && y0 >= qt && y0 <= qb && y1 >= qt && y1 <= qb) {
         // Both ends inside (never NaN): truncated, they stay inside.
         const int ix0 = (int)x0, iy0 = (int)y0, ix1 = (int)x1, iy1 = (int)y1;
@@ -492,10 +492,14 @@ long polls(long n, int& found) {
     found = 0;
     if (n <= 0) return 0;
     long made = 1;
-    if (g.dev) made = g.dev->pumps(g.keys, n, g.fb);
-    else if (!polled(g.keys)) made = n;
-    if (!g.keys.empty()) found = 1;
-    else if (!g.gestures.empty()) found = 2;
+    if (g.dev)
+        made = g.dev->pumps(g.keys, n, g.fb);
+    else if (!polled(g.keys))
+        made = n;
+    if (!g.keys.empty())
+        found = 1;
+    else if (!g.gestures.empty())
+        found = 2;
     return made;
 }
 
@@ -811,7 +815,9 @@ long long rawoffset(const file* s) {
     return at < 0 ? -1 : at;
 }
 
-long readat(const file* s, long long at, char* buf, std::size_t n) { return bgi::readfileat(s->fp, at, buf, n); }
+long readat(const file* s, long long at, char* buf, std::size_t n) {
+    return bgi::readfileat(s->fp, at, buf, n);
+}
 
 void endread(file* s, bool failed) {
     s->ended = s->eof = true;

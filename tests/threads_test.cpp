@@ -104,7 +104,8 @@ protected:
         const struct {
             bool trace, stream;
             const char* what;
-        } ways[] = {{true, false, ", call log"}, {false, false, ", in bands"}, {false, true, ", in bands, stream"}};
+        } ways[] = {
+            {true, false, ", call log"}, {false, false, ", in bands"}, {false, true, ", in bands, stream"}};
         for (int threads : {2, 3, 8})
             for (std::size_t window : windows)
                 for (const auto& way : ways) {
@@ -138,9 +139,9 @@ protected:
                     dos::failread(0);
                     ::testing::internal::GetCapturedStdout();
                     EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0)
-                        << "threads " << threads << ", window " << window << (stream ? ", stream" : "") << ": X "
-                        << got.xmin << " " << got.xmax << " Y " << got.ymin << " " << got.ymax << " Z "
-                        << got.zmin << " " << got.zmax;
+                        << "threads " << threads << ", window " << window << (stream ? ", stream" : "")
+                        << ": X " << got.xmin << " " << got.xmax << " Y " << got.ymin << " " << got.ymax
+                        << " Z " << got.zmin << " " << got.zmax;
                 }
     }
     std::string generated(long long lines, unsigned long long seed) {

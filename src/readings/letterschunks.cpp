@@ -353,6 +353,8 @@ void drawband(void* ctx, int i) {
         const long j0 = d.from > line ? d.from - line : 0;
         const long j1 = d.to - line < n ? d.to - line : n;
         for (long j = j0; j < j1; ++j) {
+            // The records were written by other threads: asked for ahead of need.
+            __builtin_prefetch(c.st + j + 64);
             const step& s = c.st[j];
             if (s.ev > 3) p.colour = colourof(s.ev);
             if (s.ev & 3) pt = (s.ev & 3) == 2;
