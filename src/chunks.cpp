@@ -44,7 +44,7 @@ int prepare(reader& r, char* buf) {
     r.n += dos::pending(r.f, buf + r.n, piece);
     r.pended = r.n - r.carry;
     int k = (int)(r.size / leastpart);
-    if (k > r.pool->size()) k = r.pool->size();
+    if (k > r.pool->size() + 1) k = r.pool->size() + 1;  // the main thread takes parts too
     if (k > mostparts) k = mostparts;
     if (k < 1) k = 1;
     for (int i = 0; i < k; ++i) {

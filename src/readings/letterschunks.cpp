@@ -162,11 +162,11 @@ void windowpart(void* ctx, int i) {
     j.scan(j.scanctx, i - j.reads);
 }
 
-// Chunks for a window of n bytes on this many threads: two a thread to
-// even out their speeds, none smaller than a block (the thread's start
-// costs more than reading it).
+// Chunks for a window of n bytes on this many threads (the main thread
+// among them): two a thread to even out their speeds, none smaller than
+// 64 KiB (a part costs more to hand out than to read so little).
 int chunkcount(std::size_t n, int threads) {
-    std::size_t k = n / scan::reader::blocksize + 1;
+    std::size_t k = n / (64 * 1024) + 1;
     if (k > (std::size_t)(2 * threads)) k = (std::size_t)(2 * threads);
     if (k > (std::size_t)chunks::most) k = chunks::most;
     return (int)k;
@@ -204,7 +204,7 @@ extents hfxyz(const runfile& rf, workers& pool, std::size_t window) {
         while (n) {
             // The threads read this window's lines and the next window's text.
             std::size_t at[chunks::most + 1];
-            wj.scans = chunkcount(n, pool.size());
+            wj.scans = chunkcount(n, pool.size() + 1);
             chunks::split(buf[w].get(), n, wj.scans, at);
             for (int i = 0; i < wj.scans; ++i)
                 res[w][i].b = buf[w].get() + at[i], res[w][i].e = buf[w].get() + at[i + 1];
@@ -547,7 +547,7 @@ void lettersreading::plotwindows(dos::file* ff, plotter& pl) {
     // record for every textperrecord bytes of its text.
     auto split = [&](int w, std::size_t n) {
         std::size_t at[chunks::most + 1];
-        W.k[w] = chunkcount(n, pool.size());
+        W.k[w] = chunkcount(n, pool.size() + 1);
         chunks::split(W.buf[w].get(), n, W.k[w], at);
         for (int i = 0; i < W.k[w]; ++i) {
             plotchunk& c = W.c[w][i];
