@@ -1,7 +1,8 @@
 // workers: a fixed set of threads that run the chunk jobs of a pass. The
-// main thread hands them a job over a window of the file and goes on with
-// its own work (reading the next window, drawing the last); it alone talks
-// to the device, so every key poll, signal and exit stays where it was.
+// main thread hands them a job over a window of the file, goes on with its
+// own work (reading a stream's next window) and takes parts of the job
+// while it waits; it alone talks to the device, so every key poll, signal
+// and exit stays where it was.
 #pragma once
 
 #include <atomic>

@@ -51,7 +51,8 @@ private:
     workers* pool();
     // The plot pass over windows: chunk jobs read the lines into records
     // and project them, this thread polls for each line in line order, and
-    // band jobs draw the lines polled; false after a key that ends the pass.
+    // band jobs draw the lines polled; returns at the end or after a key
+    // that ends the pass.
     void plotwindows(dos::file* ff, plotter& pl);
     // One window whose chunk jobs are done: the pen carried into its
     // chunks, its polls, and its drawing now or in the next job (pending);
@@ -61,8 +62,8 @@ private:
     void close(plotchunk& c);
     // Lines [from, to) of window w drawn in bands now, the pen taken over after.
     void drawnow(int w, long from, long to);
-    // Draws the records of c as the plot pass draws their lines, on this thread, polling after each; false
-    // after a key that ends the pass.
+    // Draws the records of c as the plot pass draws their lines, on this
+    // thread, polling after each; false after a key that ends the pass.
     bool drawrecords(const plotchunk& c, plotter& pl);
     // Reads and draws the lines of text [b, e) as plot does: what a chunk
     // job left over; false after a key that ends the pass.
