@@ -90,7 +90,8 @@ struct graphstate {
     bool clip = true;
     int colour = 15;
     coord cx = 0, cy = 0;       // current position, viewport coordinates
-    double ql = 0, qt = 0, qr = -1, qb = -1;  // the clip rectangle as doubles, for drawline's first test
+    int cl = 0, ct = 0, cr = -1, cb = -1;     // the clip rectangle (cliprect), kept by setquick
+    double ql = 0, qt = 0, qr = -1, qb = -1;  // the same as doubles, for drawline's first test
     keyqueue keys;
     gesturequeue gestures;
     bool either = false;      // the End prompt waits: a gesture ends the wait too
@@ -146,6 +147,7 @@ rect cliprect() {
 // Keeps the doubles of the clip rectangle up to date (initgraph, setviewport).
 void setquick() {
     const rect c = cliprect();
+    g.cl = c.l, g.ct = c.t, g.cr = c.r, g.cb = c.b;
     g.ql = c.l, g.qt = c.t, g.qr = c.r, g.qb = c.b;
 }
 
@@ -261,34 +263,37 @@ void farline(double x0, double y0, double x1, double y1, const rect& c, uint8_t 
     }
 }
 
-// The line between two pixel positions in screen coordinates, any values.
-void drawline(coord x0, coord y0, coord x1, coord y1) {
-    if (x0 >= g.ql && x0 <= g.qr && x1 >= g.ql && x1 <= g.qr && y0 >= g.qt && y0 <= g.qb &&
-        y1 >= g.qt && y1 <= g.qb) {
+// The line between two pixel positions in screen coordinates, any values,
+// limited to c; (ql, qt, qr, qb) is c as doubles. Every pixel of every
+// line is written here: lineto passes the clip rectangle, a band job the
+// clip rectangle narrowed to its rows. Each way gives a rectangle exactly
+// the pixels of the whole line that lie inside it.
+void drawline(coord x0, coord y0, coord x1, coord y1, const rect& c, double ql, double qt, double qr,
+              double qb, uint8_t col) {
+    if (x0 >= ql && x0 <= qr && x1 >= ql && x1 <= qr && y0 >= qt && y0 <= qb && y1 >= qt && y1 <= qb) {
         // Both ends inside (never NaN): truncated, they stay inside.
         const int ix0 = (int)x0, iy0 = (int)y0, ix1 = (int)x1, iy1 = (int)y1;
         if (ix0 == ix1 && iy0 == iy1) {
             // A line of one pixel, the most common of all in a dense program.
-            g.fb.px[(std::ptrdiff_t)iy0 * g.fb.w + ix0] = (uint8_t)g.colour;
+            g.fb.px[(std::ptrdiff_t)iy0 * g.fb.w + ix0] = col;
             return;
         }
-        insideline(ix0, iy0, ix1, iy1, (uint8_t)g.colour);
+        insideline(ix0, iy0, ix1, iy1, col);
         return;
     }
-    const rect c = cliprect();
     if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
     if (c.r < c.l || c.b < c.t) return;
     constexpr double exact = 1099511627776.0;  // 2^40: the integer path cannot overflow below
     if (std::fabs(x0) <= exact && std::fabs(y0) <= exact && std::fabs(x1) <= exact &&
         std::fabs(y1) <= exact) {
-        rasterline((int64_t)x0, (int64_t)y0, (int64_t)x1, (int64_t)y1, c, (uint8_t)g.colour);
+        rasterline((int64_t)x0, (int64_t)y0, (int64_t)x1, (int64_t)y1, c, col);
         return;
     }
     // An infinite end stands for a point so far away that only its direction
     // matters: 2^160 lies beyond every float the projection can give, and
     // keeps the halving short.
     auto finite = [](double v) { return std::isinf(v) ? std::copysign(0x1p160, v) : v; };
-    farline(finite(x0), finite(y0), finite(x1), finite(y1), c, (uint8_t)g.colour);
+    farline(finite(x0), finite(y0), finite(x1), finite(y1), c, col);
 }
 
 void fill(int l, int t, int r, int b) {
@@ -394,9 +399,33 @@ void outtextxy(int x, int y, const char* text) {
 
 void lineto(coord x, coord y) {
     if (g.trace) logpos("lineto", x, y);
-    if (g.up) drawline(g.vl + g.cx, g.vt + g.cy, g.vl + x, g.vt + y);
+    if (g.up)
+        drawline(g.vl + g.cx, g.vt + g.cy, g.vl + x, g.vt + y, rect{g.cl, g.ct, g.cr, g.cb}, g.ql, g.qt, g.qr,
+                 g.qb, (uint8_t)g.colour);
     g.cx = x, g.cy = y;
 }
+
+pen getpen() { return pen{g.cx, g.cy, g.colour}; }
+
+void setpen(const pen& p) { g.cx = p.x, g.cy = p.y, g.colour = p.colour & 15; }
+
+band bandof(int i, int n) {
+    band b;
+    const int top = (int)((long long)g.fb.h * i / n), bottom = (int)((long long)g.fb.h * (i + 1) / n) - 1;
+    b.l = g.cl, b.r = g.cr;
+    b.t = g.ct > top ? g.ct : top;
+    b.b = g.cb < bottom ? g.cb : bottom;
+    b.ql = b.l, b.qt = b.t, b.qr = b.r, b.qb = b.b;
+    b.lo = (double)top - g.vt - 1, b.hi = (double)bottom - g.vt + 1;
+    return b;
+}
+
+void bandline(coord x0, coord y0, coord x1, coord y1, int c, const band& b) {
+    drawline(g.vl + x0, g.vt + y0, g.vl + x1, g.vt + y1, rect{b.l, b.t, b.r, b.b}, b.ql, b.qt, b.qr, b.qb,
+             (uint8_t)(c & 15));
+}
+
+bool bandsready() { return g.up && !g.trace; }
 
 void moveto(coord x, coord y) {
     if (g.trace) logpos("moveto", x, y);
@@ -480,6 +509,23 @@ int getch() {
 }
 
 bool gesturewaits() { return !g.gestures.empty(); }
+
+bool polled(const keyqueue& q) { return !q.empty() || !g.gestures.empty(); }
+
+long polls(long n, int& found) {
+    found = 0;
+    if (n <= 0) return 0;
+    long made = 1;
+    if (g.dev)
+        made = g.dev->pumps(g.keys, n, g.fb);
+    else if (!polled(g.keys))
+        made = n;
+    if (!g.keys.empty())
+        found = 1;
+    else if (!g.gestures.empty())
+        found = 2;
+    return made;
+}
 
 bool pushgesture(const gesture& e) {
     if (e.k != gesture::changed) return g.gestures.push(e);
@@ -617,27 +663,46 @@ inline uint64_t crbytes(uint64_t w) {
     return ~(((x & low7) + low7) | x) & ~low7;
 }
 
-// Removes every CR of [in, end) in place, 8 bytes at a time; returns the
-// new end. A CR LF file has a CR in one word of five: a word without one is
-// moved whole, one with CRs loses them by shifts.
+// One 8-byte word at out with its CRs (m: crbytes of w) taken out, the
+// bytes above each moving down one; returns the bytes kept.
+inline int squeeze(uint64_t w, uint64_t m, char* out) {
+    int keep = 8;
+    while (m) {
+        // Byte k goes, the bytes above it move down one.
+        const int bit = __builtin_ctzll(m) - 7;
+        const uint64_t below = (uint64_t(1) << bit) - 1;
+        w = (w & below) | ((w >> 8) & ~below);
+        --keep;
+        m = crbytes(w);  // the zeros shifted in at the top are no CR
+    }
+    std::memcpy(out, &w, 8);
+    return keep;
+}
+
+}  // namespace
+
+// 16 bytes at a time: a CR LF file has a CR in one block of two or three,
+// so most blocks are moved whole; one with CRs loses them by shifts, word
+// by word. Each store lands below the next read (out <= in), so only bytes
+// already read are overwritten.
 char* dropcr(char* in, char* end) {
+    in = (char*)std::memchr(in, '\r', (std::size_t)(end - in));
+    if (!in) return end;
     char* out = in;
     if constexpr (std::endian::native == std::endian::little) {
-        for (; end - in >= 8; in += 8) {
-            uint64_t w;
-            std::memcpy(&w, in, 8);
-            uint64_t m = crbytes(w);
-            int keep = 8;
-            while (m) {
-                // Byte k goes, the bytes above it move down one.
-                const int bit = __builtin_ctzll(m) - 7;
-                const uint64_t below = (uint64_t(1) << bit) - 1;
-                w = (w & below) | ((w >> 8) & ~below);
-                --keep;
-                m = crbytes(w);  // the zeros shifted in at the top are no CR
+        for (; end - in >= 16; in += 16) {
+            uint64_t w0, w1;
+            std::memcpy(&w0, in, 8);
+            std::memcpy(&w1, in + 8, 8);
+            const uint64_t m0 = crbytes(w0), m1 = crbytes(w1);
+            if (!(m0 | m1)) {
+                std::memcpy(out, &w0, 8);
+                std::memcpy(out + 8, &w1, 8);
+                out += 16;
+                continue;
             }
-            std::memcpy(out, &w, 8);  // out + 8 <= in + 8: only bytes already read are overwritten
-            out += keep;
+            out += m0 ? squeeze(w0, m0, out) : (std::memcpy(out, &w0, 8), 8);
+            out += m1 ? squeeze(w1, m1, out) : (std::memcpy(out, &w1, 8), 8);
         }
     }
     for (; in < end; ++in)
@@ -645,27 +710,28 @@ char* dropcr(char* in, char* end) {
     return out;
 }
 
-// Applies the text-mode rules to n raw bytes in place; returns the new
-// length and marks the stream ended at a Ctrl-Z.
-std::size_t textmode(file* s, char* buf, std::size_t n) {
+namespace {
+
+// Applies the text-mode rules to n raw bytes in place, the CRs left in
+// when keepcr; returns the new length and marks the stream ended at a Ctrl-Z.
+std::size_t textmode(file* s, char* buf, std::size_t n, bool keepcr = false) {
     if (void* z = std::memchr(buf, 26, n)) {
         n = (std::size_t)((char*)z - buf);
         s->ended = true;
     }
-    char* cr = (char*)std::memchr(buf, '\r', n);
-    if (!cr) return n;
-    return (std::size_t)(dropcr(cr, buf + n) - buf);
+    if (keepcr) return n;
+    return (std::size_t)(dos::dropcr(buf, buf + n) - buf);
 }
 
 // Raw read of up to n bytes after the text-mode rules; 0 at the end.
-std::size_t rawtext(file* s, char* buf, std::size_t n) {
+std::size_t rawtext(file* s, char* buf, std::size_t n, bool keepcr = false) {
     while (!s->ended && !s->failed) {
         std::size_t got = rawread(s, buf, n);
         if (got == 0) {
             s->ended = true;  // physical end, or a read error: the pass ends here
             break;
         }
-        got = textmode(s, buf, got);
+        got = textmode(s, buf, got, keepcr);
         if (got) return got;
     }
     return 0;
@@ -745,17 +811,41 @@ file* fopen(const char* name, const char* mode) {
     return s;
 }
 
+std::size_t pending(file* s, char* buf, std::size_t n) {
+    std::size_t k = s->pendlen - s->pendpos;
+    if (k > n) k = n;
+    std::memcpy(buf, s->pend + s->pendpos, k);
+    s->pendpos += k;
+    return k;
+}
+
 std::size_t readtext(file* s, char* buf, std::size_t n) {
-    if (s->pendpos < s->pendlen) {
-        std::size_t k = s->pendlen - s->pendpos;
-        if (k > n) k = n;
-        std::memcpy(buf, s->pend + s->pendpos, k);
-        s->pendpos += k;
-        return k;
-    }
+    if (s->pendpos < s->pendlen) return pending(s, buf, n);
     std::size_t got = rawtext(s, buf, n);
     if (got == 0) s->eof = true;
     return got;
+}
+
+std::size_t readraw(file* s, char* buf, std::size_t n) {
+    if (s->pendpos < s->pendlen) return pending(s, buf, n);
+    std::size_t got = rawtext(s, buf, n, true);
+    if (got == 0) s->eof = true;
+    return got;
+}
+
+long long rawoffset(const file* s) {
+    if (s->ended || s->failed || failat > 0 || !bgi::regularfile(s->fp)) return -1;
+    const long long at = ftello(s->fp);
+    return at < 0 ? -1 : at;
+}
+
+long readat(const file* s, long long at, char* buf, std::size_t n) {
+    return bgi::readfileat(s->fp, at, buf, n);
+}
+
+void endread(file* s, bool failed) {
+    s->ended = s->eof = true;
+    if (failed) s->failed = true;
 }
 
 int getc(file* s) {

@@ -63,6 +63,43 @@ void getimage(uint8_t* out);
 // Puts a copy getimage took back on the screen, of the same size; the
 // position, colour and viewport stay (step checkpoints).
 void putimage(const uint8_t* in);
+
+// Drawing in bands over threads. A pass that draws behind its polls keeps
+// the current position and colour in a pen of its own and hands each band
+// of screen rows to a thread, which draws every line of the pass into its
+// rows alone, in line order: each pixel is written by one thread in the
+// order lineto writes it, so the picture is lineto's to the byte.
+
+// The current position (viewport coordinates) and the colour.
+struct pen {
+    coord x = 0, y = 0;
+    int colour = 15;
+};
+// The pen as lineto leaves it, and back (the pass over threads, around its bands); nothing logged.
+pen getpen();
+void setpen(const pen& p);
+// The clip rectangle narrowed to some screen rows, and those rows in
+// viewport coordinates widened by one, for bandlineto's first test.
+struct band {
+    int l = 0, t = 0, r = -1, b = -1;
+    double ql = 0, qt = 0, qr = -1, qb = -1;
+    double lo = 0, hi = -1;
+};
+// Band i of n: the screen's rows split evenly (the pass over threads, before its band jobs).
+band bandof(int i, int n);
+// The band's pixels of lineto(x1, y1) from (x0, y0) in colour c: clipped
+// where lineto clips, to the band as well. Bands that do not overlap may
+// be drawn at once on several threads (band jobs).
+void bandline(coord x0, coord y0, coord x1, coord y1, int c, const band& b);
+// lineto for one band, on a pen of the pass's own; a line whose ends lie
+// both above or both below the band's rows has no pixel in it.
+inline void bandlineto(pen& p, const band& b, coord x, coord y) {
+    if (!((p.y < b.lo && y < b.lo) || (p.y > b.hi && y > b.hi))) bandline(p.x, p.y, x, y, p.colour, b);
+    p.x = x, p.y = y;
+}
+// True when the graphics are up and no call log is written: a pass may
+// draw in bands (a log wants every lineto in line order with the polls).
+bool bandsready();
 // Fills the viewport with the background; current position to (0, 0).
 void clearviewport();
 // Fills the screen with the background; current position to (0, 0).
@@ -74,6 +111,10 @@ void closegraph();
 
 // Keyboard: nonzero when a key code waits; never waits itself (plot pass).
 int kbhit();
+// What n kbhit calls in a row find, up to the first after which a key or a
+// gesture waits: returns the calls made, and in found 0 (nothing), 1 (a
+// key) or 2 (a gesture alone) (a pass that polls a window of lines at once).
+long polls(long n, int& found);
 // Waits for a key code and takes it; an extended key gives 0 and then its
 // scan code (End prompt, readout, viewcmd).
 int getch();
@@ -148,6 +189,24 @@ file* fopen(const char* name, const char* mode);
 // sets the end-of-file state then, and the error state after an error; a
 // read interrupted by a signal is taken up again (line reader).
 std::size_t readtext(file* s, char* buf, std::size_t n);
+// readtext with the CRs left in: the caller removes them (dropcr) before
+// the lines are read (the passes over threads, which remove them in parallel).
+std::size_t readraw(file* s, char* buf, std::size_t n);
+// Removes every CR of [b, e) in place, 16 bytes at a time; returns the new end (readtext, chunk jobs).
+char* dropcr(char* b, char* e);
+// Where reads at offsets go on: the file's raw offset after the text the
+// stream delivered, or -1 when the file is read as a stream only (not a
+// regular file, ended already, or a read fault armed) (chunks).
+long long rawoffset(const file* s);
+// The text the open read ahead and has not handed over yet, moved into buf:
+// what readraw would give before it reads the file (chunks, at a pass's start).
+std::size_t pending(file* s, char* buf, std::size_t n);
+// Up to n raw bytes at offset at: fewer only at the file's end; -1 after a
+// read error. No text rule applied, no stream state changed: any thread,
+// several at once (chunk jobs).
+long readat(const file* s, long long at, char* buf, std::size_t n);
+// Reads at offsets met the end (failed: a read error): the stream ends as readtext would leave it (chunks).
+void endread(file* s, bool failed);
 // The next text character, 0 to 255, or -1 at the end (line reader tests).
 int getc(file* s);
 // True from the first read that found nothing.

@@ -42,6 +42,9 @@ struct plotter {
     // pass (it is in keypress); ESC ends the program; space shows the readout.
     // A gesture ends the pass too, keypress kept: the End prompt takes it.
     bool poll() { return bgi::kbhit() ? key() : !bgi::gesturewaits(); }
+    // What poll does after bgi::polls found something: the key's reaction,
+    // or the gesture ends the pass (a pass that polls a window at once).
+    bool answer(int found) { return found == 1 ? key() : found == 0; }
 
 private:
     [[gnu::noinline]] bool key();

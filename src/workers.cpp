@@ -33,6 +33,11 @@ void workers::start(job fn, void* ctx, int count) {
 }
 
 void workers::wait() {
+    // The waiting thread takes parts of the job too: it would only sleep.
+    for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
+        if (stopping()) break;
+        fn_(ctx_, i);
+    }
     std::unique_lock<std::mutex> lk(m_);
     done_.wait(lk, [this] { return busy_ == 0; });
 }

@@ -1,7 +1,8 @@
 // workers: a fixed set of threads that run the chunk jobs of a pass. The
-// main thread hands them a job over a window of the file and goes on with
-// its own work (reading the next window, drawing the last); it alone talks
-// to the device, so every key poll, signal and exit stays where it was.
+// main thread hands them a job over a window of the file, goes on with its
+// own work (reading a stream's next window) and takes parts of the job
+// while it waits; it alone talks to the device, so every key poll, signal
+// and exit stays where it was.
 #pragma once
 
 #include <atomic>
@@ -28,7 +29,8 @@ public:
     // Runs fn(ctx, i) for i in [0, count) on the threads; returns at once.
     // The job before it must have been waited for (readings).
     void start(job fn, void* ctx, int count);
-    // Waits until every part of the job started last has returned (readings).
+    // Runs parts of the job started last on the calling thread while any
+    // are left, then waits until every part has returned (readings).
     void wait();
     // The run is ending: jobs return early; a pass reads it between lines (chunk jobs).
     bool stopping() const { return stop_.load(std::memory_order_relaxed); }

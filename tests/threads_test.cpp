@@ -61,7 +61,13 @@ protected:
         made.push_back(p);
         return p;
     }
-    outcome run(const std::string& name, const char* keys, int threads, std::size_t window) {
+    // trace: with a call log, which draws every window on the main thread;
+    // without, windows are drawn in bands over the threads. stream: the
+    // file is read through its stream on the main thread, as a pipe is,
+    // not at offsets on the threads (an armed read fault that never comes
+    // turns the reads at offsets off).
+    outcome run(const std::string& name, const char* keys, int threads, std::size_t window, bool trace = true,
+                bool stream = false) {
         outcome o;
         std::vector<bgi::keytoken> script;
         std::string err;
@@ -70,13 +76,15 @@ protected:
         bgi::reset();
         bgi::setbackend(&screen);
         std::FILE* log = std::tmpfile();
-        bgi::settrace(log);
+        if (trace) bgi::settrace(log);
         runoptions opt;
         opt.name = name.c_str();
         opt.threads = threads;
         opt.window = window;
         ::testing::internal::CaptureStdout();
+        if (stream) dos::failread(1L << 40);
         o.status = backplot_main(opt);
+        dos::failread(0);
         o.out = ::testing::internal::GetCapturedStdout();
         bgi::settrace(nullptr);
         std::rewind(log);
@@ -88,20 +96,31 @@ protected:
         return o;
     }
     // The run over threads against the run line by line, for every thread
-    // count and window size given.
+    // count and window size given: with a call log, the log and the
+    // pictures; without one, where the bands draw, the pictures, the file
+    // read at offsets and through its stream.
     void same(const std::string& name, const char* keys, std::vector<std::size_t> windows = {0, 61, 4096}) {
         const outcome want = run(name, keys, 1, 0);
+        const struct {
+            bool trace, stream;
+            const char* what;
+        } ways[] = {
+            {true, false, ", call log"}, {false, false, ", in bands"}, {false, true, ", in bands, stream"}};
         for (int threads : {2, 3, 8})
-            for (std::size_t window : windows) {
-                SCOPED_TRACE("threads " + std::to_string(threads) + ", window " + std::to_string(window) +
-                             ", keys \"" + keys + "\"");
-                const outcome got = run(name, keys, threads, window);
-                EXPECT_EQ(got.status, want.status);
-                EXPECT_EQ(got.out, want.out);
-                EXPECT_TRUE(got.log == want.log) << "call logs differ";
-                EXPECT_EQ(got.frames.size(), want.frames.size());
-                EXPECT_TRUE(got.frames == want.frames) << "pictures differ";
-            }
+            for (std::size_t window : windows)
+                for (const auto& way : ways) {
+                    const bool trace = way.trace;
+                    SCOPED_TRACE("threads " + std::to_string(threads) + ", window " + std::to_string(window) +
+                                 ", keys \"" + keys + "\"" + way.what);
+                    const outcome got = run(name, keys, threads, window, trace, way.stream);
+                    EXPECT_EQ(got.status, want.status);
+                    EXPECT_EQ(got.out, want.out);
+                    if (trace) {
+                        EXPECT_TRUE(got.log == want.log) << "call logs differ";
+                    }
+                    EXPECT_EQ(got.frames.size(), want.frames.size());
+                    EXPECT_TRUE(got.frames == want.frames) << "pictures differ";
+                }
     }
     // The extents over threads against hfxyz, bit for bit.
     void sameextents(const std::string& name, std::vector<std::size_t> windows = {0, 61, 4096}) {
@@ -111,15 +130,19 @@ protected:
         const extents want = letters::hfxyz(rf);
         ::testing::internal::GetCapturedStdout();
         for (int threads : {1, 2, 7})
-            for (std::size_t window : windows) {
-                workers pool(threads);
-                ::testing::internal::CaptureStdout();
-                const extents got = letters::hfxyz(rf, pool, window);
-                ::testing::internal::GetCapturedStdout();
-                EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0)
-                    << "threads " << threads << ", window " << window << ": X " << got.xmin << " " << got.xmax
-                    << " Y " << got.ymin << " " << got.ymax << " Z " << got.zmin << " " << got.zmax;
-            }
+            for (std::size_t window : windows)
+                for (bool stream : {false, true}) {
+                    workers pool(threads);
+                    ::testing::internal::CaptureStdout();
+                    if (stream) dos::failread(1L << 40);  // read through the stream (run)
+                    const extents got = letters::hfxyz(rf, pool, window);
+                    dos::failread(0);
+                    ::testing::internal::GetCapturedStdout();
+                    EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0)
+                        << "threads " << threads << ", window " << window << (stream ? ", stream" : "")
+                        << ": X " << got.xmin << " " << got.xmax << " Y " << got.ymin << " " << got.ymax
+                        << " Z " << got.zmin << " " << got.zmax;
+                }
     }
     std::string generated(long long lines, unsigned long long seed) {
         std::string p = write("");
@@ -212,6 +235,10 @@ TEST_F(ThreadsTest, LongLines) {
     letters += " X5 Y5\nC X1 " + std::string(40000, 'C') + "\nL Y8\n";
     std::string tiny(100000, '\n');  // more lines than records
     tiny += "L X3\n" + std::string(5000, '\n');
+    // More bytes than linemax before the line feed, but most of them CRs:
+    // the line is short once they are gone; and one still too long without them.
+    const std::string crs = "L X1" + std::string(cut + 10, '\r') + " Y5\nL X2\n";
+    const std::string crscut = "L X" + std::string(10, '\r') + std::string(cut, '7') + "\r\nL Y3\n";
     const struct {
         const char* what;
         std::string bytes;
@@ -222,6 +249,8 @@ TEST_F(ThreadsTest, LongLines) {
         {"three long lines", longer + longer + longer},
         {"many motion letters", letters},
         {"many empty lines", tiny},
+        {"CRs past linemax in a short line", crs},
+        {"CRs, then past linemax", crscut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -58,6 +58,8 @@ void pointerat(int x, int y, bool inside);
 // A device's wait is over: a key waits, or a gesture while the program waits
 // for either (the End prompt) (backends, in their waits).
 bool inputready(const keyqueue& q);
+// A poll finds something: a key in q or a gesture waiting (backends' pumps).
+bool polled(const keyqueue& q);
 // The strip as the core last handed it, and the pointer (backends, to draw it).
 const stripinfo& strip();
 // The strip's second line with the coordinates under the pointer, into out (backends).
@@ -83,6 +85,16 @@ public:
     // for a key (getch with an empty queue): show the screen, then block
     // until q holds a code. May end the run through dos::exit.
     virtual void pump(keyqueue& q, bool wait, const framebuffer& fb) = 0;
+    // n calls of pump(q, false, fb) in a row, up to the first after which a
+    // key or a gesture waits (polled); returns the calls made. A device
+    // whose polls mostly do nothing may count them at once.
+    virtual long pumps(keyqueue& q, long n, const framebuffer& fb) {
+        for (long i = 1; i <= n; ++i) {
+            pump(q, false, fb);
+            if (polled(q)) return i;
+        }
+        return n;
+    }
     // The program is inside a file read that takes long: a line that runs on
     // for another block, or an open or read interrupted by a signal. Act on
     // a pending ending signal, move the keys typed into q, show the screen
@@ -123,6 +135,12 @@ void workerthread();
 // The CPUs this process may run on: its affinity mask, lowered to a cgroup
 // CPU quota when one is set; at least 1 (the executables' default --threads).
 int cpucount();
+// A regular file: its reads never wait on a writer, so threads may read it
+// at offsets (dos::rawoffset; threads.cpp).
+bool regularfile(std::FILE* fp);
+// pread: up to n bytes of fp's file at offset at, taken up again after an
+// interruption; -1 after an error (dos::readat; threads.cpp).
+long readfileat(std::FILE* fp, long long at, char* buf, std::size_t n);
 
 // Thrown by dos::exit and caught by the executable's entry: the status.
 struct quit {

@@ -30,6 +30,7 @@ public:
     int open(int& w, int& h, const char*& msg) override;
     void close() override {}
     void pump(keyqueue& q, bool wait, const framebuffer& fb) override;
+    long pumps(keyqueue& q, long n, const framebuffer& fb) override;
     void opened() override;
     // Pictures written so far.
     int pictures() const { return waits_; }

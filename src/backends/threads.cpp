@@ -1,8 +1,12 @@
-// threads: what a worker thread and the thread count need from the system.
+// threads: what a worker thread and the thread count need from the system,
+// and the reads at offsets that let the threads read a file in parts.
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -52,6 +56,24 @@ int cpucount() {
     const int quota = quotacpus();
     if (quota > 0 && quota < n) n = quota;
     return n < 1 ? 1 : n;
+}
+
+bool regularfile(std::FILE* fp) {
+    struct stat st;
+    return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long readfileat(std::FILE* fp, long long at, char* buf, std::size_t n) {
+    const int fd = fileno(fp);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(fd, buf + got, n - got, (off_t)(at + (long long)got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += (std::size_t)r;
+    }
+    return (long)got;
 }
 
 }  // namespace bgi

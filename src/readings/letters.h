@@ -25,12 +25,11 @@ extents hfxyz(const runfile& rf);
 extents hfxyz(const runfile& rf, workers& pool, std::size_t window = 0);
 
 // The window of the passes over threads: its text, and the records of its
-// lines (16 bytes each, one for every 8 bytes of text); two of each are in use.
+// lines (24 bytes each, one for every 12 bytes of text); two of each are in use.
 constexpr std::size_t windowsize = std::size_t(2) << 20;
 
-// One line of a plot pass as a chunk job leaves it for the main thread
-// (letterschunks.cpp).
-struct linerec;
+// A window's lines in one chunk of a plot pass, as its job leaves them (letterschunks.cpp).
+struct plotchunk;
 
 class lettersreading final : public reading {
 public:
@@ -50,11 +49,22 @@ public:
 private:
     // The threads of the run, started at the first pass that uses them; null with one thread.
     workers* pool();
-    // The plot pass over windows: chunk jobs read the lines into records,
-    // this thread draws them in line order and polls after each.
+    // The plot pass over windows: chunk jobs read the lines into records
+    // and project them, this thread polls for each line in line order, and
+    // band jobs draw the lines polled; returns at the end or after a key
+    // that ends the pass.
     void plotwindows(dos::file* ff, plotter& pl);
-    // Draws records [r, e) as the plot pass draws their lines; false after a key that ends the pass.
-    bool drawrecords(const linerec* r, const linerec* e, plotter& pl);
+    // One window whose chunk jobs are done: the pen carried into its
+    // chunks, its polls, and its drawing now or in the next job (pending);
+    // false after a key that ends the pass.
+    bool drawwindow(int w, plotter& pl, bool& pending);
+    // The chunk's lines whose axes came in: their points and pixel positions, from the pen xx, yy, zz.
+    void close(plotchunk& c);
+    // Lines [from, to) of window w drawn in bands now, the pen taken over after.
+    void drawnow(int w, long from, long to);
+    // Draws the records of c as the plot pass draws their lines, on this
+    // thread, polling after each; false after a key that ends the pass.
+    bool drawrecords(const plotchunk& c, plotter& pl);
     // Reads and draws the lines of text [b, e) as plot does: what a chunk
     // job left over; false after a key that ends the pass.
     bool drawlines(char* b, char* e, plotter& pl);

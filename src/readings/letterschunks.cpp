@@ -78,12 +78,14 @@ struct extentjob {
 void extentscan(void* ctx, int i) {
     extentjob& job = *(extentjob*)ctx;
     extentchunk& c = job.c[i];
+    c.e = dos::dropcr(c.b, c.e);
     c.part[0] = c.part[1] = extentpart{};
     float x = incoming, y = incoming, z = incoming;
     int rc = -1;
     auto react = [&](scan::motion m) { rc = m == scan::CC ? 0 : 1; };
     unsigned count = 0;
-    for (char* b = c.b; b < c.e;) {
+    char* b = c.b;
+    while (b < c.e && !(rc >= 0 && set(x) && set(y) && set(z))) {
         const float x0 = x, y0 = y, z0 = z;
         const int rc0 = rc;
         b += line(b, c.e, x, y, z, react, [&] { x = x0, y = y0, z = z0, rc = rc0; });
@@ -99,8 +101,20 @@ void extentscan(void* ctx, int i) {
                     p.in[a] = true;
             }
         }
+        ++count;
+    }
+    // The rest of the chunk knows its motion and every axis: hfxyz's own
+    // loop, its ranges in registers.
+    extentpart& p = c.part[1];
+    float mnx = p.mn[0], mxx = p.mx[0], mny = p.mn[1], mxy = p.mx[1], mnz = p.mn[2], mxz = p.mx[2];
+    while (b < c.e) {
+        const float x0 = x, y0 = y, z0 = z;
+        const int rc0 = rc;
+        b += line(b, c.e, x, y, z, react, [&] { x = x0, y = y0, z = z0, rc = rc0; });
+        if (rc == 1) take(mnx, mxx, x), take(mny, mxy, y), take(mnz, mxz, z);
         if (++count % stopstride == 0 && job.pool->stopping()) break;
     }
+    p.mn[0] = mnx, p.mx[0] = mxx, p.mn[1] = mny, p.mx[1] = mxy, p.mn[2] = mnz, p.mx[2] = mxz;
     c.rcode = rc;
     c.end[0] = x, c.end[1] = y, c.end[2] = z;
 }
@@ -128,11 +142,31 @@ void join(extentrun& s, const extentchunk& c) {
         if (set(c.end[a])) s.v[a] = c.end[a];
 }
 
-// Chunks for a window of n bytes on this many threads: two a thread to
-// even out their speeds, none smaller than a block (the thread's start
-// costs more than reading it).
+// The job over a window: band draws first (they take longest), then the
+// reads of the next window at offsets, then the chunk jobs.
+struct windowjob {
+    int bands = 0, reads = 0, scans = 0;
+    void (*band)(void* ctx, int i) = nullptr;
+    void (*scan)(void* ctx, int i) = nullptr;
+    void* bandctx = nullptr;
+    void* scanctx = nullptr;
+    chunks::reader* cr = nullptr;
+    int parts() const { return bands + reads + scans; }
+};
+
+void windowpart(void* ctx, int i) {
+    windowjob& j = *(windowjob*)ctx;
+    if (i < j.bands) return j.band(j.bandctx, i);
+    i -= j.bands;
+    if (i < j.reads) return chunks::readpart(*j.cr, i);
+    j.scan(j.scanctx, i - j.reads);
+}
+
+// Chunks for a window of n bytes on this many threads (the main thread
+// among them): two a thread to even out their speeds, none smaller than
+// 64 KiB (a part costs more to hand out than to read so little).
 int chunkcount(std::size_t n, int threads) {
-    std::size_t k = n / scan::reader::blocksize + 1;
+    std::size_t k = n / (64 * 1024) + 1;
     if (k > (std::size_t)(2 * threads)) k = (std::size_t)(2 * threads);
     if (k > (std::size_t)chunks::most) k = chunks::most;
     return (int)k;
@@ -154,30 +188,34 @@ extents hfxyz(const runfile& rf, workers& pool, std::size_t window) {
     std::unique_ptr<extentchunk[]> res[2] = {std::unique_ptr<extentchunk[]>(new extentchunk[chunks::most]),
                                              std::unique_ptr<extentchunk[]>(new extentchunk[chunks::most])};
     extentjob job[2] = {{res[0].get(), &pool}, {res[1].get(), &pool}};
-    int k[2] = {0, 0};
     chunks::reader cr;
-    chunks::begin(cr, fff, window);
+    chunks::begin(cr, fff, window, &pool);
     extentrun s;
-    // Splits the window in buf[w] and hands it to the threads.
-    auto start = [&](int w, std::size_t n) {
-        std::size_t at[chunks::most + 1];
-        k[w] = chunkcount(n, pool.size());
-        chunks::split(buf[w].get(), n, k[w], at);
-        for (int i = 0; i < k[w]; ++i)
-            res[w][i].b = buf[w].get() + at[i], res[w][i].e = buf[w].get() + at[i + 1];
-        pool.start(extentscan, &job[w], k[w]);
-    };
+    windowjob wj;
+    wj.scan = extentscan;
+    wj.cr = &cr;
     {
         workerguard guard{&pool};
         int w = 0;
+        wj.reads = chunks::prepare(cr, buf[0].get());
+        if (wj.reads) pool.start(windowpart, &wj, wj.parts());
+        pool.wait();
         std::size_t n = chunks::fill(cr, buf[0].get());
-        if (n) start(0, n);
         while (n) {
-            // This thread reads the next window while the threads read this one.
-            const std::size_t next = chunks::fill(cr, buf[1 - w].get());
+            // The threads read this window's lines and the next window's text.
+            std::size_t at[chunks::most + 1];
+            wj.scans = chunkcount(n, pool.size() + 1);
+            chunks::split(buf[w].get(), n, wj.scans, at);
+            for (int i = 0; i < wj.scans; ++i)
+                res[w][i].b = buf[w].get() + at[i], res[w][i].e = buf[w].get() + at[i + 1];
+            wj.scanctx = &job[w];
+            wj.reads = chunks::prepare(cr, buf[1 - w].get());
+            pool.start(windowpart, &wj, wj.parts());
+            // A stream is read by this thread meanwhile.
+            std::size_t next = wj.reads ? 0 : chunks::fill(cr, buf[1 - w].get());
             pool.wait();
-            for (int i = 0; i < k[w]; ++i) join(s, res[w][i]);
-            if (next) start(1 - w, next);
+            if (wj.reads) next = chunks::fill(cr, buf[1 - w].get());
+            for (int i = 0; i < wj.scans; ++i) join(s, res[w][i]);
             n = next;
             w = 1 - w;
         }
@@ -189,40 +227,66 @@ extents hfxyz(const runfile& rf, workers& pool, std::size_t window) {
 
 // ---- plot pass ----
 
-// A line of a plot pass: the values its axis words leave (NaN: the axis
-// keeps its value), and its motion letters: the setcolor calls they make,
-// LIGHTGREEN `greens` times, then LIGHTCYAN `cyans` times, and what they
-// leave of the drawing flag.
-struct linerec {
-    float x, y, z;
-    uint32_t ev;  // bits 0-1 flag (0 kept, 1 pen up, 2 drawing), 2-16 greens, 17-31 cyans
-};
-static_assert(sizeof(linerec) == 16);
-
 namespace {
 
+// How a line of a plot pass draws: its pixel position, and its motion
+// letters: the setcolor calls they make, LIGHTGREEN `greens` times, then
+// LIGHTCYAN `cyans` times, and what they leave of the drawing flag.
+struct step {
+    float x, y;   // pixel(dh), pixel(dv): whole, or beyond 2^23, or infinite, as floats hold them exactly
+    uint32_t ev;  // bits 0-1 flag (0 kept, 1 pen up, 2 drawing), 2-16 greens, 17-31 cyans
+};
+static_assert(sizeof(step) == 12);
+
+// Where a line leaves the pen, in model coordinates (NaN: the axis comes in, not set in the chunk so far).
+struct point {
+    float x, y, z;
+};
+
 constexpr uint32_t mostcolours = 0x7fff;  // a line with more setcolor calls is left to the main thread
+// Text per record: a chunk has one record for each so many of its bytes.
+constexpr std::size_t textperrecord = 12;
+
+// The colour a line's setcolor calls leave.
+inline int colourof(uint32_t ev) { return ev >> 17 ? bgi::LIGHTCYAN : bgi::LIGHTGREEN; }
+
+}  // namespace
 
 struct plotchunk {
     char* b;
     char* e;
-    linerec* rec;  // room for cap records
+    step* st;  // room for cap records
+    point* pt;
     std::size_t cap;
-    std::size_t n;  // records made
-    char* rest;     // the lines from here on have no record: the main thread reads them
+    std::size_t n;     // records made
+    std::size_t open;  // records [0, open) have an axis that comes in: no pixel position yet
+    char* rest;        // the lines from here on have no record: the main thread reads them
+};
+
+namespace {
+
+// The projection a pass draws with; it does not change while the pass runs.
+struct viewof {
+    screengeom sg;
+    viewstate vs;
 };
 
 struct plotjob {
     plotchunk* c;
+    const viewof* view;
     workers* pool;
 };
 
 void plotscan(void* ctx, int i) {
     plotjob& job = *(plotjob*)ctx;
     plotchunk& c = job.c[i];
-    linerec* out = c.rec;
-    linerec* const end = c.rec + c.cap;
-    float x, y, z;
+    c.e = dos::dropcr(c.b, c.e);
+    const screengeom sg = job.view->sg;
+    const viewstate vs = job.view->vs;
+    step* out = c.st;
+    point* where = c.pt;
+    step* const end = c.st + c.cap;
+    float x = incoming, y = incoming, z = incoming;
     uint32_t greens, cyans, flag;
     bool circ;
     auto react = [&](scan::motion m) {
@@ -234,35 +298,92 @@ void plotscan(void* ctx, int i) {
             case scan::CC: flag = 1; break;
         }
     };
-    auto clear = [&] {
-        x = y = z = incoming;
-        greens = cyans = flag = 0;
-        circ = false;
-    };
     char* b = c.b;
+    std::size_t open = 0;
     unsigned count = 0;
     while (b < c.e && out < end) {
+        const float x0 = x, y0 = y, z0 = z;
+        auto clear = [&] {
+            x = x0, y = y0, z = z0;
+            greens = cyans = flag = 0;
+            circ = false;
+        };
         clear();
         const std::size_t n = line(b, c.e, x, y, z, react, clear);
         if (greens > mostcolours || cyans > mostcolours) break;
-        *out++ = linerec{x, y, z, flag | greens << 2 | cyans << 17};
+        const uint32_t ev = flag | greens << 2 | cyans << 17;
+        *where++ = point{x, y, z};
+        if (set(x) && set(y) && set(z)) {
+            float dh, dv;
+            projpoint(x, y, z, sg, vs, dh, dv);
+            *out++ = step{(float)pixel(dh), (float)pixel(dv), ev};
+        } else {
+            *out++ = step{0, 0, ev};
+            open = (std::size_t)(out - c.st);
+        }
         b += n;
         if (++count % stopstride == 0 && job.pool->stopping()) break;
     }
-    c.n = (std::size_t)(out - c.rec);
+    c.n = (std::size_t)(out - c.st);
+    c.open = open;
     c.rest = b;
 }
+
+// A band job's share: lines [from, to) of a window, every one drawn into the band's rows.
+struct drawjob {
+    plotchunk* c = nullptr;
+    int k = 0;
+    long from = 0, to = 0;
+    bgi::pen start;
+    int16_t startpt = 0;
+    bgi::band band[workers::most];
+    bgi::pen end;  // band 0 leaves the pen here
+    int16_t endpt = 0;
+};
+
+void drawband(void* ctx, int i) {
+    drawjob& d = *(drawjob*)ctx;
+    const bgi::band& band = d.band[i];
+    bgi::pen p = d.start;
+    int16_t pt = d.startpt;
+    long line = 0;
+    for (int ci = 0; ci < d.k && line < d.to; ++ci) {
+        const plotchunk& c = d.c[ci];
+        const long n = (long)c.n;
+        const long j0 = d.from > line ? d.from - line : 0;
+        const long j1 = d.to - line < n ? d.to - line : n;
+        for (long j = j0; j < j1; ++j) {
+            // The records were written by other threads: asked for ahead of need.
+            __builtin_prefetch(c.st + j + 64);
+            const step& s = c.st[j];
+            if (s.ev > 3) p.colour = colourof(s.ev);
+            if (s.ev & 3) pt = (s.ev & 3) == 2;
+            if (pt) bgi::bandlineto(p, band, s.x, s.y);
+        }
+        line += n;
+    }
+    if (i == 0) d.end = p, d.endpt = pt;
+}
+
+// Bands for a pool of this many threads: each walks every line of the
+// window, so more bands than a few cost more than they share out.
+int bandcount(int threads) { return threads < 4 ? threads : 4; }
 
 }  // namespace
 
 struct lettersreading::windows {
     std::size_t cap = 0, reccap = 0;
     std::unique_ptr<char[]> buf[2];
-    std::unique_ptr<linerec[]> rec[2];
+    std::unique_ptr<step[]> st[2];
+    std::unique_ptr<point[]> pt[2];
     plotchunk c[2][chunks::most];
     plotjob job[2];
     int k[2] = {0, 0};
     chunks::reader cr;
+    viewof view;
+    drawjob draw;
+    windowjob wj;
+    bool bands = false;  // this pass draws in bands
 };
 
 lettersreading::lettersreading(int threads, std::size_t window)
@@ -270,31 +391,42 @@ lettersreading::lettersreading(int threads, std::size_t window)
 
 lettersreading::~lettersreading() = default;
 
-bool lettersreading::drawrecords(const linerec* r, const linerec* e, plotter& pl) {
-    // The pen stays in registers from poll to poll.
-    float x = xx, y = yy, z = zz;
+void lettersreading::close(plotchunk& c) {
+    const windows& W = *win_;
+    for (std::size_t j = 0; j < c.open; ++j) {
+        point& q = c.pt[j];
+        if (!set(q.x)) q.x = xx;
+        if (!set(q.y)) q.y = yy;
+        if (!set(q.z)) q.z = zz;
+        float dh, dv;
+        projpoint(q.x, q.y, q.z, W.view.sg, W.view.vs, dh, dv);
+        c.st[j].x = (float)pixel(dh), c.st[j].y = (float)pixel(dv);
+    }
+    if (c.n) xx = c.pt[c.n - 1].x, yy = c.pt[c.n - 1].y, zz = c.pt[c.n - 1].z;
+}
+
+bool lettersreading::drawrecords(const plotchunk& c, plotter& pl) {
     int16_t pt = ptline;
-    bool on = true;
-    for (; r < e; ++r) {
-        if (set(r->x)) x = r->x;
-        if (set(r->y)) y = r->y;
-        if (set(r->z)) z = r->z;
-        const uint32_t ev = r->ev;
-        if (ev > 3) {
-            for (uint32_t g = ev >> 2 & mostcolours; g; --g) bgi::setcolor(bgi::LIGHTGREEN);
-            for (uint32_t c = ev >> 17; c; --c) bgi::setcolor(bgi::LIGHTCYAN);
+    for (std::size_t j = 0; j < c.n; ++j) {
+        const step& s = c.st[j];
+        if (s.ev > 3) {
+            for (uint32_t g = s.ev >> 2 & mostcolours; g; --g) bgi::setcolor(bgi::LIGHTGREEN);
+            for (uint32_t k = s.ev >> 17; k; --k) bgi::setcolor(bgi::LIGHTCYAN);
         }
-        if (ev & 3) pt = (ev & 3) == 2;
-        pl.at(x, y, z);
-        if (pt == 1) pl.stroke();
+        if (s.ev & 3) pt = (s.ev & 3) == 2;
+        const point& q = c.pt[j];
+        pl.at(q.x, q.y, q.z);
+        if (pt == 1) bgi::lineto(s.x, s.y);
+        int found;
+        bgi::polls(1, found);
         // An ESC unwinds from here: the pen need not be kept then.
-        if (!pl.poll()) {
-            on = false;
-            break;
+        if (found && !pl.answer(found)) {
+            xx = q.x, yy = q.y, zz = q.z, ptline = pt;
+            return false;
         }
     }
-    xx = x, yy = y, zz = z, ptline = pt;
-    return on;
+    ptline = pt;
+    return true;
 }
 
 bool lettersreading::drawlines(char* b, char* e, plotter& pl) {
@@ -322,49 +454,143 @@ bool lettersreading::drawlines(char* b, char* e, plotter& pl) {
     return true;
 }
 
+void lettersreading::drawnow(int w, long from, long to) {
+    windows& W = *win_;
+    drawjob& d = W.draw;
+    d.c = W.c[w], d.k = W.k[w], d.from = from, d.to = to;
+    d.start = bgi::getpen(), d.startpt = ptline;
+    windowjob only;
+    only.bands = bandcount(pool_->size());
+    for (int i = 0; i < only.bands; ++i) d.band[i] = bgi::bandof(i, only.bands);
+    only.band = drawband;
+    only.bandctx = &d;
+    pool_->start(windowpart, &only, only.parts());
+    pool_->wait();
+    bgi::setpen(d.end);
+    ptline = d.endpt;
+}
+
+bool lettersreading::drawwindow(int w, plotter& pl, bool& pending) {
+    windows& W = *win_;
+    plotchunk* const c = W.c[w];
+    const int k = W.k[w];
+    pending = false;
+    bool left = false;  // a chunk job left lines to this thread
+    for (int i = 0; i < k; ++i) left = left || c[i].rest < c[i].e;
+    if (!W.bands || left) {
+        // In line order on this thread: the lines a chunk job left, or a
+        // call log, which wants each lineto between the polls.
+        for (int i = 0; i < k; ++i) {
+            close(c[i]);
+            if (!drawrecords(c[i], pl) || !drawlines(c[i].rest, c[i].e, pl)) return false;
+        }
+        return true;
+    }
+    long lines = 0;
+    for (int i = 0; i < k; ++i) close(c[i]), lines += (long)c[i].n;
+    const float ex = xx, ey = yy, ez = zz;  // where the window leaves the pen
+    // The window's polls, in line order; a key cuts the window where it is
+    // found, and the lines up to there are drawn before it acts.
+    long from = 0;
+    while (from < lines) {
+        int found;
+        const long made = bgi::polls(lines - from, found);
+        if (!found) break;
+        const long at = from + made - 1;
+        drawnow(w, from, at + 1);
+        long line = at;
+        int ci = 0;
+        while (line >= (long)c[ci].n) line -= (long)c[ci++].n;
+        const point& q = c[ci].pt[line];
+        pl.at(q.x, q.y, q.z);
+        xx = q.x, yy = q.y, zz = q.z;
+        if (!pl.answer(found)) return false;
+        from = at + 1;
+    }
+    xx = ex, yy = ey, zz = ez;
+    if (lines) {
+        int ci = k - 1;
+        while (!c[ci].n) --ci;
+        const point& q = c[ci].pt[c[ci].n - 1];
+        pl.at(q.x, q.y, q.z);
+    }
+    if (from < lines) {
+        // Drawn by the next job, beside the reading of the next window.
+        W.draw.c = c, W.draw.k = k, W.draw.from = from, W.draw.to = lines;
+        pending = true;
+    }
+    return true;
+}
+
 void lettersreading::plotwindows(dos::file* ff, plotter& pl) {
     workers& pool = *pool_;
     if (!win_) {
         win_.reset(new windows);
         win_->cap = chunks::capacity(window_);
-        win_->reccap = win_->cap / 8 + chunks::most;
+        win_->reccap = win_->cap / textperrecord + chunks::most;
         for (int w = 0; w < 2; ++w) {
             win_->buf[w].reset(new char[win_->cap]);
-            win_->rec[w].reset(new linerec[win_->reccap]);
-            win_->job[w] = plotjob{win_->c[w], &pool};
+            win_->st[w].reset(new step[win_->reccap]);
+            win_->pt[w].reset(new point[win_->reccap]);
+            win_->job[w] = plotjob{win_->c[w], &win_->view, &pool};
         }
     }
     windows& W = *win_;
-    chunks::begin(W.cr, ff, window_);
-    // Splits the window in buf[w] and hands it to the threads; each chunk
-    // gets records for one line in 8 bytes of its text.
-    auto start = [&](int w, std::size_t n) {
+    W.view = viewof{pl.sg, pl.vs};
+    W.bands = bgi::bandsready();
+    W.wj = windowjob{};
+    W.wj.band = drawband;
+    W.wj.scan = plotscan;
+    W.wj.cr = &W.cr;
+    chunks::begin(W.cr, ff, window_, &pool);
+    // Splits the window in buf[w] for the chunk jobs; each chunk gets a
+    // record for every textperrecord bytes of its text.
+    auto split = [&](int w, std::size_t n) {
         std::size_t at[chunks::most + 1];
-        W.k[w] = chunkcount(n, pool.size());
+        W.k[w] = chunkcount(n, pool.size() + 1);
         chunks::split(W.buf[w].get(), n, W.k[w], at);
         for (int i = 0; i < W.k[w]; ++i) {
             plotchunk& c = W.c[w][i];
+            const std::size_t first = at[i] / textperrecord + (std::size_t)i;
             c.b = W.buf[w].get() + at[i], c.e = W.buf[w].get() + at[i + 1];
-            c.rec = W.rec[w].get() + at[i] / 8 + (std::size_t)i;
-            c.cap = (at[i + 1] - at[i]) / 8 + 1;
+            c.st = W.st[w].get() + first, c.pt = W.pt[w].get() + first;
+            c.cap = (at[i + 1] - at[i]) / textperrecord + 1;
         }
-        pool.start(plotscan, &W.job[w], W.k[w]);
     };
     workerguard guard{&pool};
+    windowjob& wj = W.wj;
     int w = 0;
+    wj.reads = chunks::prepare(W.cr, W.buf[0].get());
+    if (wj.reads) pool.start(windowpart, &wj, wj.parts());
+    pool.wait();
     std::size_t n = chunks::fill(W.cr, W.buf[0].get());
-    if (n) start(0, n);
-    while (n) {
-        const std::size_t next = chunks::fill(W.cr, W.buf[1 - w].get());
-        pool.wait();
-        if (next) start(1 - w, next);  // read while this window is drawn
-        for (int i = 0; i < W.k[w]; ++i) {
-            const plotchunk& c = W.c[w][i];
-            if (!drawrecords(c.rec, c.rec + c.n, pl) || !drawlines(c.rest, c.e, pl)) {
-                pool.stop();  // the window read ahead is not wanted
-                return;
-            }
+    bool pending = false;  // window 1 - w waits for its band draws
+    while (n || pending) {
+        // One job: the bands of the window polled last, the text of the
+        // next window, the chunks of this one.
+        wj.bands = 0, wj.reads = 0, wj.scans = 0;
+        if (pending) {
+            wj.bands = bandcount(pool.size());
+            W.draw.start = bgi::getpen(), W.draw.startpt = ptline;
+            for (int i = 0; i < wj.bands; ++i) W.draw.band[i] = bgi::bandof(i, wj.bands);
+            wj.bandctx = &W.draw;
         }
+        if (n) {
+            split(w, n);
+            wj.scans = W.k[w];
+            wj.scanctx = &W.job[w];
+            wj.reads = chunks::prepare(W.cr, W.buf[1 - w].get());
+        }
+        pool.start(windowpart, &wj, wj.parts());
+        std::size_t next = n && !wj.reads ? chunks::fill(W.cr, W.buf[1 - w].get()) : 0;
+        pool.wait();
+        if (wj.reads) next = chunks::fill(W.cr, W.buf[1 - w].get());
+        if (pending) {
+            bgi::setpen(W.draw.end);
+            ptline = W.draw.endpt;
+        }
+        if (!n) break;
+        if (!drawwindow(w, pl, pending)) return;
         n = next;
         w = 1 - w;
     }

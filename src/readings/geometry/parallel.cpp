@@ -233,6 +233,7 @@ struct blocksource::impl {
         dos::restore(f, wpos);
         cr.log = W.log + 1;
         cr.logcap = logcap;
+        chunks::prepare(cr, W.buf.get());
         W.n = chunks::fill(cr, W.buf.get());
         dos::mark(f, wpos);
         if (marked) dos::restore(f, back);
@@ -410,7 +411,8 @@ bool blocksource::start(dos::file* f, scan::reader& rd, blockreader& br, flow& f
     rec_ = false;
     m.f = f, m.rd = &rd, m.br = &br, m.fl = &fl;
     if (!f || !dos::mark(f, m.wpos)) return false;
-    chunks::begin(m.cr, f, m.size);
+    m.cr.log = m.win[0].log + 1;  // read through the stream: the windows are gone back into by its marks
+    chunks::begin(m.cr, f, m.size, nullptr);
     m.cur = 0;
     m.records = true, m.forever = false, m.synced = false;
     m.ci = 0, m.ki = 0, m.inrest = false, m.pending = nullptr, m.last = nullptr;
