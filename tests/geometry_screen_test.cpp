@@ -15,6 +15,7 @@
 #include "backends/backend.h"
 #include "backends/memory.h"
 #include "main.h"
+#include "recorder.h"
 
 namespace {
 
@@ -67,13 +68,7 @@ protected:
         r.err = ::testing::internal::GetCapturedStderr();
         (void)::testing::internal::GetCapturedStdout();
         bgi::settrace(nullptr);
-        std::rewind(log);
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, log)) {
-            std::string s = buf;
-            if (!s.empty() && s.back() == '\n') s.pop_back();
-            r.log.push_back(s);
-        }
+        r.log = support::loglines(log);
         std::fclose(log);
         r.last = screen.last;
         r.strip = screen.strip;

@@ -19,18 +19,12 @@
 #include "backends/backend.h"
 #include "backends/memory.h"
 #include "main.h"
+#include "recorder.h"
+#include "support.h"
 
 namespace {
 
-class recorder : public bgi::memoryscreen {
-public:
-    using bgi::memoryscreen::memoryscreen;
-    void pump(bgi::keyqueue& q, bool wait, const bgi::framebuffer& fb) override {
-        if (wait) frames.emplace_back(fb.px, fb.px + (std::size_t)fb.w * fb.h);
-        bgi::memoryscreen::pump(q, wait, fb);
-    }
-    std::vector<std::vector<uint8_t>> frames;
-};
+using support::recorder;
 
 struct outcome {
     std::string out, err, moves, log;
@@ -38,13 +32,7 @@ struct outcome {
     std::vector<std::vector<uint8_t>> frames;
 };
 
-std::string slurp(std::FILE* f) {
-    std::string s;
-    std::rewind(f);
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    return s;
-}
+using support::contents;
 
 class GeometryThreads : public ::testing::Test {
 protected:
@@ -94,8 +82,8 @@ protected:
         o.err = ::testing::internal::GetCapturedStderr();
         o.out = ::testing::internal::GetCapturedStdout();
         bgi::settrace(nullptr);
-        o.log = slurp(log);
-        o.moves = slurp(moves);
+        o.log = contents(log);
+        o.moves = contents(moves);
         std::fclose(log);
         std::fclose(moves);
         o.frames = std::move(screen.frames);
@@ -211,7 +199,7 @@ TEST_F(GeometryThreads, GeneratedPrograms) {
         std::snprintf(path, sizeof path, "gen%u.h", seed);
         std::FILE* f = std::tmpfile();
         gencam::write(f, 3000, seed);
-        const std::string p = write(path, slurp(f));
+        const std::string p = write(path, contents(f));
         std::fclose(f);
         same(p, "", {0, 61, 4096});
     }
@@ -291,14 +279,8 @@ TEST_F(GeometryThreads, Check) {
 
 // The corpus of other people's programs, when it is there.
 TEST_F(GeometryThreads, Corpus) {
-    const std::string cdir = std::string(TESTDATA) + "/../../shared/corpus";
-    DIR* d = opendir(cdir.c_str());
-    if (!d) GTEST_SKIP() << "no corpus at " << cdir;
-    std::vector<std::string> files;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.' && std::strcmp(e->d_name, "PROVENANCE.md") != 0)
-            files.push_back(cdir + "/" + e->d_name);
-    closedir(d);
+    const std::vector<std::string> files = support::corpus(TESTDATA);
+    if (files.empty()) GTEST_SKIP() << "no corpus beside the project";
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
         const outcome want = run(f, "t @40:<space> s", 1, 0);

@@ -25,27 +25,14 @@
 
 #include "backends/backend.h"
 #include "backends/memory.h"
+#include "recorder.h"
 #include "support.h"
 
 namespace {
 
 using lines = std::vector<std::string>;
 
-// The memory screen, keeping the picture of every wait and letting a test
-// act at a wait (remove the file between two passes).
-class recorder : public bgi::memoryscreen {
-public:
-    using bgi::memoryscreen::memoryscreen;
-    void pump(bgi::keyqueue& q, bool wait, const bgi::framebuffer& fb) override {
-        if (wait) {
-            frames.emplace_back(fb.px, fb.px + (std::size_t)fb.w * fb.h);
-            if (onwait) onwait((int)frames.size());
-        }
-        bgi::memoryscreen::pump(q, wait, fb);
-    }
-    std::vector<std::vector<uint8_t>> frames;
-    std::function<void(int)> onwait;
-};
+using support::recorder;
 
 // A device whose graphics start fails.
 class broken : public bgi::backend {
@@ -106,13 +93,7 @@ protected:
         o.status = backplot_main(name.c_str());
         o.out = ::testing::internal::GetCapturedStdout();
         bgi::settrace(nullptr);
-        std::rewind(log);
-        char buf[70000];
-        while (std::fgets(buf, sizeof buf, log)) {
-            std::string s = buf;
-            if (!s.empty() && s.back() == '\n') s.pop_back();
-            o.log.push_back(s);
-        }
+        o.log = support::loglines(log);
         std::fclose(log);
         o.frames = std::move(screen.frames);
         bgi::reset();

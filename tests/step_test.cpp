@@ -15,6 +15,7 @@
 #include "backends/backend.h"
 #include "backends/memory.h"
 #include "main.h"
+#include "recorder.h"
 #include "readings/geometry/steps.h"
 #include "support.h"
 
@@ -36,6 +37,14 @@ public:
     std::vector<std::vector<uint8_t>> pictures;
     std::vector<std::string> strips;
 };
+
+// BEGIN PGM, a rapid to the origin, n - 1 feed strokes zigzagging up in Y, END PGM.
+std::string zigzag(int n) {
+    std::string program = "BEGIN PGM LONG MM\nL X+0 Y+0 Z+0 FMAX\n";
+    for (int i = 1; i < n; ++i)
+        program += "L X+" + std::to_string(i % 2 ? 10 : 0) + " Y+" + std::to_string(i) + " F100\n";
+    return program + "END PGM LONG MM\n";
+}
 
 struct steprun {
     int status = -1;
@@ -63,13 +72,7 @@ steprun run(const std::string& file, const std::string& keys) {
     (void)::testing::internal::GetCapturedStderr();
     (void)::testing::internal::GetCapturedStdout();
     bgi::settrace(nullptr);
-    std::rewind(log);
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, log)) {
-        std::string s = buf;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        r.log.push_back(s);
-    }
+    r.log = support::loglines(log);
     std::fclose(log);
     r.pictures = screen.pictures;
     r.strips = screen.strips;
@@ -193,11 +196,7 @@ TEST(Step, AStepFromACheckpointDrawsWhatAPassFromTheStartDraws) {
 // where a pass from the start draws all 600 strokes.
 TEST(Step, AStepBackRerunsNoMoreBlocksThanTheCheckpointsLieApart) {
     support::scratch dir("step");
-    std::string program = "BEGIN PGM LONG MM\nL X+0 Y+0 Z+0 FMAX\n";
-    for (int i = 1; i < 600; ++i)
-        program += "L X+" + std::to_string(i % 2 ? 10 : 0) + " Y+" + std::to_string(i) + " F100\n";
-    program += "END PGM LONG MM\n";
-    support::spit(dir.path("long.h"), program);
+    support::spit(dir.path("long.h"), zigzag(600));
     const steprun r = run(dir.path("long.h"), "t ." + repeat(",", 60) + repeat(".", 5));
     ASSERT_EQ(r.status, 0);
     const std::vector<passdrawn> p = passes(r.log);
@@ -219,11 +218,7 @@ TEST(Step, AStepBackRerunsNoMoreBlocksThanTheCheckpointsLieApart) {
 // from the start, and takes them anew for the next step.
 TEST(Step, AChangeOfThePictureDropsTheCheckpoints) {
     support::scratch dir("step");
-    std::string program = "BEGIN PGM LONG MM\nL X+0 Y+0 Z+0 FMAX\n";
-    for (int i = 1; i < 100; ++i)
-        program += "L X+" + std::to_string(i % 2 ? 10 : 0) + " Y+" + std::to_string(i) + " F100\n";
-    program += "END PGM LONG MM\n";
-    support::spit(dir.path("long.h"), program);
+    support::spit(dir.path("long.h"), zigzag(100));
     for (const char* change : {"r", "b", "c", "+", "<wheel:300,200,1>", "<drag:300,200,340,220>", "e", "t"}) {
         const steprun r = run(dir.path("long.h"), std::string("t . , , ") + change + " ,");
         ASSERT_EQ(r.status, 0) << change;

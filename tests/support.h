@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace support {
@@ -60,5 +61,18 @@ public:
 private:
     std::string dir_;
 };
+
+// The programs of other people beside the project (../shared/corpus), or
+// none when the folder is not there; dir: the test data folder.
+inline std::vector<std::string> corpus(const std::string& testdata) {
+    const std::string dir = testdata + "/../../shared/corpus";
+    std::vector<std::string> files;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return files;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.' && std::string(e->d_name) != "PROVENANCE.md") files.push_back(dir + "/" + e->d_name);
+    closedir(d);
+    return files;
+}
 
 }  // namespace support

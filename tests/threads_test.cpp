@@ -19,22 +19,15 @@
 #include "backends/backend.h"
 #include "backends/memory.h"
 #include "main.h"
+#include "recorder.h"
+#include "support.h"
 #include "plot.h"
 #include "readings/letters.h"
 #include "workers.h"
 
 namespace {
 
-// The memory screen keeping the picture of every wait.
-class recorder : public bgi::memoryscreen {
-public:
-    using bgi::memoryscreen::memoryscreen;
-    void pump(bgi::keyqueue& q, bool wait, const bgi::framebuffer& fb) override {
-        if (wait) frames.emplace_back(fb.px, fb.px + (std::size_t)fb.w * fb.h);
-        bgi::memoryscreen::pump(q, wait, fb);
-    }
-    std::vector<std::vector<uint8_t>> frames;
-};
+using support::recorder;
 
 struct outcome {
     std::string out, log;
@@ -87,9 +80,7 @@ protected:
         dos::failread(0);
         o.out = ::testing::internal::GetCapturedStdout();
         bgi::settrace(nullptr);
-        std::rewind(log);
-        char buf[65536];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, log)) > 0;) o.log.append(buf, n);
+        o.log = support::contents(log);
         std::fclose(log);
         o.frames = std::move(screen.frames);
         bgi::reset();
@@ -278,14 +269,8 @@ TEST_F(ThreadsTest, TimedKeysAtWindowEdges) {
 
 // The corpus of other people's programs, when it is there.
 TEST_F(ThreadsTest, Corpus) {
-    const std::string dir = std::string(TESTDATA) + "/../../shared/corpus";
-    DIR* d = opendir(dir.c_str());
-    if (!d) GTEST_SKIP() << "no corpus at " << dir;
-    std::vector<std::string> files;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.' && std::strcmp(e->d_name, "PROVENANCE.md") != 0)
-            files.push_back(dir + "/" + e->d_name);
-    closedir(d);
+    const std::vector<std::string> files = support::corpus(TESTDATA);
+    if (files.empty()) GTEST_SKIP() << "no corpus beside the project";
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
         sameextents(f, {0, 4096});
