@@ -22,6 +22,16 @@ bool clip(double a, double b, double lo, double hi, double& t0, double& t1) {
     return t0 < t1;
 }
 
+// length(m) < eps, the length worked out only near the bound: a straight
+// move whose squared length is far above eps^2 is longer (each pass).
+inline bool goesnowhere(const move& m) {
+    if (m.kind != mkind::arc) {
+        const double dx = m.to[0] - m.from[0], dy = m.to[1] - m.from[1], dz = m.to[2] - m.from[2];
+        if (dx * dx + dy * dy + dz * dz > 4 * eps * eps) return false;
+    }
+    return length(m) < eps;
+}
+
 }  // namespace
 
 void collisions::start(movesink* next, bool inch) {
@@ -48,7 +58,7 @@ bool collisions::once(long line) {
 void collisions::onmove(const move& m) {
     // Moves of length 0 go nowhere (the first point of a path among them);
     // a pass whose diagnostics are told already (a redraw) needs no check.
-    if (!blank_ || !diag_->on || m.fit != 7 || length(m) < eps) {
+    if (!blank_ || !diag_->on || m.fit != 7 || goesnowhere(m)) {
         next_->onmove(m);
         return;
     }
