@@ -121,9 +121,11 @@ const char* fmt4(double v, char* buf) {
     return buf;
 }
 
-// The extents of a move: its ends, and an arc's bulges at each quarter turn it passes.
-void extentof(const move& m, bounds& b) {
-    b.add(m.from, m.fit);
+// The extents of a move: its ends, and an arc's bulges at each quarter turn
+// it passes; from: its start too (a point added again widens nothing, so a
+// start known to be in is left out).
+void extentof(const move& m, bounds& b, bool from = true) {
+    if (from) b.add(m.from, m.fit);
     b.add(m.to, m.fit);
     if (m.kind != mkind::arc || m.sweep == 0) return;
     const double s = m.sweep;
@@ -144,7 +146,10 @@ class extentsink final : public movesink {
 public:
     extentsink(bounds& b, std::FILE* table, const diagnostics& d) : b_(b), table_(table), d_(d) {}
     void onmove(const move& m) override {
-        extentof(m, b_);
+        // A move that starts where the one before ended, counted on the same axes: its start is in already.
+        const bool in = m.fit == lastfit_ && m.from[0] == last_[0] && m.from[1] == last_[1] && m.from[2] == last_[2];
+        extentof(m, b_, !in);
+        lastfit_ = m.fit, last_[0] = m.to[0], last_[1] = m.to[1], last_[2] = m.to[2];
         if (!table_) return;
         char x[48], y[48], z[48];
         // A block of a called program: NAME:LINE.
@@ -172,6 +177,8 @@ private:
     bounds& b_;
     std::FILE* table_;
     const diagnostics& d_;
+    uint8_t lastfit_ = 0xFF;  // none yet
+    double last_[3] = {0, 0, 0};
 };
 
 // The plot pass: each move projected and drawn, arcs as chords within half

@@ -83,22 +83,28 @@ constexpr named shortnames[] = {
     const char* s = p;
     sign = 0;
     q = false;
-    while (s < e && blank(*s)) ++s;
-    if (s < e && (*s == '+' || *s == '-')) {
+    if (s < e && (*s == '+' || *s == '-') && digit(s[1])) {
+        // A sign and its digits, the usual: none of the tests below applies.
         sign = *s == '-' ? -1 : 1;
         ++s;
+    } else if (!digit(*s)) {
         while (s < e && blank(*s)) ++s;
-    }
-    if (s < e && *s == 'Q') {
-        // A Q parameter in place of the number.
-        const char* t = s + 1;
-        if (t < e && (*t == 'L' || *t == 'R')) ++t;
-        if (t < e && digit(*t)) {
-            while (t < e && digit(*t)) ++t;
-            p = t;
-            q = true;
-            v = 0;
-            return true;
+        if (s < e && (*s == '+' || *s == '-')) {
+            sign = *s == '-' ? -1 : 1;
+            ++s;
+            while (s < e && blank(*s)) ++s;
+        }
+        if (s < e && *s == 'Q') {
+            // A Q parameter in place of the number.
+            const char* t = s + 1;
+            if (t < e && (*t == 'L' || *t == 'R')) ++t;
+            if (t < e && digit(*t)) {
+                while (t < e && digit(*t)) ++t;
+                p = t;
+                q = true;
+                v = 0;
+                return true;
+            }
         }
     }
     // The digits as one integer: exact while at most 15 of them, so one
@@ -112,6 +118,17 @@ constexpr named shortnames[] = {
     nd = (int)(d - s);
     if (d < e && (*d == '.' || *d == ',')) {
         const char* f0 = ++d;
+        if (e + 1 - d >= 4) {
+            // Four decimals, the usual: tested and added at once (m * 10 per digit, as the loop does).
+            uint32_t x;
+            std::memcpy(&x, d, 4);
+            const uint32_t y = x ^ 0x30303030u;
+            if (!((y & 0xF0F0F0F0u) | (((y & 0x0F0F0F0Fu) + 0x06060606u) & 0x10101010u))) {
+                const uint32_t pairs = (y * 10 + (y >> 8)) & 0x00FF00FFu;
+                m = m * 10000 + ((pairs * (1u + (100u << 16))) >> 16);
+                d += 4;
+            }
+        }
         while ((dg = (unsigned)(unsigned char)*d - '0') <= 9) m = m * 10 + dg, ++d;
         nf = (int)(d - f0);
     }

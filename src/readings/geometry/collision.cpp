@@ -22,6 +22,10 @@ bool clip(double a, double b, double lo, double hi, double& t0, double& t1) {
     return t0 < t1;
 }
 
+// std::fmin(a, b) without the library call, the same value for every
+// argument (b where they compare equal, the other where one is NaN).
+inline double lower(double a, double b) { return a < b || b != b ? a : b; }
+
 // length(m) < eps, the length worked out only near the bound: a straight
 // move whose squared length is far above eps^2 is longer (each pass).
 inline bool goesnowhere(const move& m) {
@@ -92,7 +96,7 @@ void collisions::onmove(const move& m) {
         }
     } else {
         const double floor = lo_[2] - (inch_ ? 2.0 / 25.4 : 2.0);
-        const double zlow = std::fmin(m.from[2], m.to[2]);
+        const double zlow = lower(m.from[2], m.to[2]);
         if (zlow < floor - eps && once(m.line)) {
             double enter[3];
             const double dz = m.from[2] - m.to[2];

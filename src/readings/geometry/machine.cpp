@@ -111,27 +111,35 @@ void machine::feedof(const block& b) {
 
 void machine::settle(const block& b, long line, resolver& ahead) {
     uint8_t want = (uint8_t)(~known_ & 7);
-    if (b.inc & (want | assumed_) & ~b.abs)
-        error(line, "incremental word on an axis without a value yet: counted from its next value");
-    assumed_ &= (uint8_t)~b.abs;
-    if (!want) return;
-    // The axes this block writes absolutely start where it sends them.
-    for (int a = 0; a < 3; ++a)
-        if ((want & (1 << a)) && (b.abs & (1 << a))) {
-            pos_[a] = b.ax[a];
-            want &= (uint8_t)~(1 << a);
-        }
-    if (want) {
-        double v[3] = {0, 0, 0};
-        const uint8_t got = ahead.resolve(want, v);
-        for (int a = 0; a < 3; ++a)
-            if (want & (1 << a)) {
-                pos_[a] = (got & (1 << a)) ? v[a] : 0;
-                if (!(got & (1 << a))) outfit_ |= (uint8_t)(1 << a);
-                else assumed_ |= (uint8_t)(1 << a);
-            }
+    if (!(want | (b.inc & assumed_ & ~b.abs))) [[likely]] {
+        // Every axis known, no incremental word on one read ahead: all but every block.
+        assumed_ &= (uint8_t)~b.abs;
+        return;
     }
-    known_ = 7;
+    // Apart, so that the usual block saves no registers for it.
+    [&]() __attribute__((noinline)) {
+        if (b.inc & (want | assumed_) & ~b.abs)
+            error(line, "incremental word on an axis without a value yet: counted from its next value");
+        assumed_ &= (uint8_t)~b.abs;
+        if (!want) return;
+        // The axes this block writes absolutely start where it sends them.
+        for (int a = 0; a < 3; ++a)
+            if ((want & (1 << a)) && (b.abs & (1 << a))) {
+                pos_[a] = b.ax[a];
+                want &= (uint8_t)~(1 << a);
+            }
+        if (want) {
+            double v[3] = {0, 0, 0};
+            const uint8_t got = ahead.resolve(want, v);
+            for (int a = 0; a < 3; ++a)
+                if (want & (1 << a)) {
+                    pos_[a] = (got & (1 << a)) ? v[a] : 0;
+                    if (!(got & (1 << a))) outfit_ |= (uint8_t)(1 << a);
+                    else assumed_ |= (uint8_t)(1 << a);
+                }
+        }
+        known_ = 7;
+    }();
 }
 
 void machine::target(const block& b, double to[3]) const {
