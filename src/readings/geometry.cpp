@@ -31,9 +31,10 @@ class lookahead final : public resolver {
 public:
     lookahead() : rd_(new scan::reader), br_(new blockreader) { rd_->keeplast = true; }
     void at(scan::reader* main, dos::file* f, long ordinal) { main_ = main, f_ = f, ordinal_ = ordinal, fromspot_ = false; }
-    // The same from a place in f, where a pass over threads stands (its records).
-    void at(const scan::spot& s, dos::file* f, long ordinal) {
-        spot_ = s, f_ = f, ordinal_ = ordinal, fromspot_ = true;
+    // The same from the place in f where a pass over threads stands (its
+    // records), asked of it only when a block reads ahead.
+    void at(const blocksource* src, dos::file* f, long ordinal) {
+        src_ = src, f_ = f, ordinal_ = ordinal, fromspot_ = true;
     }
     void forget() {
         for (slot& s : cache_) s.ordinal = -1;
@@ -48,7 +49,7 @@ public:
         const bool back = f_ && dos::mark(f_, m);
         scan::begin(*rd_, back ? f_ : nullptr);
         if (fromspot_) {
-            if (back) scan::seek(*rd_, spot_);
+            if (back) scan::seek(*rd_, src_->after());
         } else {
             // What the pass's reader holds unread comes first.
             const std::size_t n = main_->end - main_->pos;
@@ -94,7 +95,7 @@ private:
     dos::file* f_ = nullptr;
     long ordinal_ = 0;
     bool fromspot_ = false;
-    scan::spot spot_;
+    const blocksource* src_ = nullptr;
     slot cache_[ncache];
 };
 
@@ -342,7 +343,7 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
     } guard{threaded ? par : nullptr};
     while (threaded ? par->next() : fl.next()) {
         if (fl.formachine) {
-            if (threaded && par->fromrecord()) ahead.at(par->after(), ff, blocks);
+            if (threaded && par->fromrecord()) ahead.at(par, ff, blocks);
             else ahead.at(&rd, fl.file(), blocks);
             mach.run(fl.b, fl.line, fl.sink(), ahead, threaded ? par->cornernext() : fl.cornernext());
             fl.after();

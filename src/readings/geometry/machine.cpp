@@ -173,18 +173,21 @@ void machine::element(const move& m, movesink& s) {
     if (m.kind != mkind::arc && same(m.from, m.to)) keepdir();
     if (appr_.on) apprdone(m, s);
     if (hasheld_ && pend_ != corner::none) {
-        move next = m, f;
-        const bool ok = pend_ == corner::rnd ? fillet(held_, next, f) : chamfer(held_, next, f);
-        out(held_, s);
-        if (ok) {
-            out(f, s);
-        } else if (!pendq_) {
-            diag_->error(pendline_, pend_ == corner::rnd
-                                        ? "RND does not fit between the elements around it: corner left sharp"
-                                        : "CHF does not fit between the lines around it: corner left sharp");
-        }
-        pend_ = corner::none;
-        held_ = next;
+        // Apart, so that the usual element sets up no frame for the corner's work.
+        [&]() __attribute__((noinline)) {
+            move next = m, f;
+            const bool ok = pend_ == corner::rnd ? fillet(held_, next, f) : chamfer(held_, next, f);
+            out(held_, s);
+            if (ok) {
+                out(f, s);
+            } else if (!pendq_) {
+                diag_->error(pendline_, pend_ == corner::rnd
+                                            ? "RND does not fit between the elements around it: corner left sharp"
+                                            : "CHF does not fit between the lines around it: corner left sharp");
+            }
+            pend_ = corner::none;
+            held_ = next;
+        }();
     } else {
         if (hasheld_ && !heldout_) out(held_, s);
         held_ = m;
