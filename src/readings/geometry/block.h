@@ -80,8 +80,8 @@ inline const char* skipdigits(const char* q, const char* end) {
         uint64_t x;
         std::memcpy(&x, q, 8);
         const uint64_t y = x ^ 0x3030303030303030u;  // digits to 0..9, every other byte to 10 or more
-        const uint64_t no =
-            (y & 0xF0F0F0F0F0F0F0F0u) | (((y & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0x1010101010101010u);
+        const uint64_t no = (y & 0xF0F0F0F0F0F0F0F0u) |
+                            (((y & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0x1010101010101010u);
         if (no) return q + (__builtin_ctzll(no) >> 3);
         q += 8;
     }

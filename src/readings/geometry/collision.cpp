@@ -80,7 +80,8 @@ void collisions::onmove(const move& m) {
             bool in = false;
             if (m.kind != mkind::arc) {
                 double t0 = 0, t1 = 1;
-                in = clip(m.from[0], m.to[0], lo_[0], hi_[0], t0, t1) && clip(m.from[1], m.to[1], lo_[1], hi_[1], t0, t1) &&
+                in = clip(m.from[0], m.to[0], lo_[0], hi_[0], t0, t1) &&
+                     clip(m.from[1], m.to[1], lo_[1], hi_[1], t0, t1) &&
                      clip(m.from[2], m.to[2], -1e300, zlim, t0, t1);
                 if (in) pointat(m, t0, enter);
             } else {
@@ -92,8 +93,10 @@ void collisions::onmove(const move& m) {
             }
             if (in && once(m.line)) {
                 tidy(enter);
-                std::snprintf(t, sizeof t, "rapid into the blank below what has been cut, entering at X%+.4f Y%+.4f Z%+.4f",
-                              enter[0], enter[1], enter[2]);
+                std::snprintf(
+                    t, sizeof t,
+                    "rapid into the blank below what has been cut, entering at X%+.4f Y%+.4f Z%+.4f",
+                    enter[0], enter[1], enter[2]);
                 diag_->warning(m.line, t);
             }
         } else {
@@ -107,14 +110,16 @@ void collisions::onmove(const move& m) {
                 if (at > 0) enter[2] = floor;
                 tidy(enter);
                 std::snprintf(t, sizeof t,
-                              "feed more than %s below the blank's bottom, into the fixture or table, from X%+.4f Y%+.4f Z%+.4f",
+                              "feed more than %s below the blank's bottom, into the fixture or table, from "
+                              "X%+.4f Y%+.4f Z%+.4f",
                               inch_ ? "0.0787 in" : "2 mm", enter[0], enter[1], enter[2]);
                 diag_->warning(m.line, t);
             }
             // What the feed moves have cut inside the outline.
             const double mid[2] = {(m.from[0] + m.to[0]) / 2, (m.from[1] + m.to[1]) / 2};
-            const bool inside = (m.to[0] > lo_[0] && m.to[0] < hi_[0] && m.to[1] > lo_[1] && m.to[1] < hi_[1]) ||
-                                (mid[0] > lo_[0] && mid[0] < hi_[0] && mid[1] > lo_[1] && mid[1] < hi_[1]);
+            const bool inside =
+                (m.to[0] > lo_[0] && m.to[0] < hi_[0] && m.to[1] > lo_[1] && m.to[1] < hi_[1]) ||
+                (mid[0] > lo_[0] && mid[0] < hi_[0] && mid[1] > lo_[1] && mid[1] < hi_[1]);
             if (inside && zlow < cut_) cut_ = zlow;
         }
     }();
