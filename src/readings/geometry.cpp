@@ -34,9 +34,10 @@ class lookahead final : public resolver {
 public:
     lookahead() : rd_(new scan::reader), br_(new blockreader) { rd_->keeplast = true; }
     void at(scan::reader* main, dos::file* f, long ordinal) { main_ = main, f_ = f, ordinal_ = ordinal, fromspot_ = false; }
-    // The same from a place in f, where a pass over threads stands (its records).
-    void at(const scan::spot& s, dos::file* f, long ordinal) {
-        spot_ = s, f_ = f, ordinal_ = ordinal, fromspot_ = true;
+    // The same from the place in f where a pass over threads stands (its
+    // records), asked of it only when a block reads ahead.
+    void at(const blocksource* src, dos::file* f, long ordinal) {
+        src_ = src, f_ = f, ordinal_ = ordinal, fromspot_ = true;
     }
     void forget() {
         for (slot& s : cache_) s.ordinal = -1;
@@ -51,7 +52,7 @@ public:
         const bool back = f_ && dos::mark(f_, m);
         scan::begin(*rd_, back ? f_ : nullptr);
         if (fromspot_) {
-            if (back) scan::seek(*rd_, spot_);
+            if (back) scan::seek(*rd_, src_->after());
         } else {
             // What the pass's reader holds unread comes first.
             const std::size_t n = main_->end - main_->pos;
@@ -97,7 +98,7 @@ private:
     dos::file* f_ = nullptr;
     long ordinal_ = 0;
     bool fromspot_ = false;
-    scan::spot spot_;
+    const blocksource* src_ = nullptr;
     slot cache_[ncache];
 };
 
@@ -124,9 +125,11 @@ const char* fmt4(double v, char* buf) {
     return buf;
 }
 
-// The extents of a move: its ends, and an arc's bulges at each quarter turn it passes.
-void extentof(const move& m, bounds& b) {
-    b.add(m.from, m.fit);
+// The extents of a move: its ends, and an arc's bulges at each quarter turn
+// it passes; from: its start too (a point added again widens nothing, so a
+// start known to be in is left out).
+void extentof(const move& m, bounds& b, bool from = true) {
+    if (from) b.add(m.from, m.fit);
     b.add(m.to, m.fit);
     if (m.kind != mkind::arc || m.sweep == 0) return;
     const double s = m.sweep;
@@ -147,7 +150,10 @@ class extentsink final : public movesink {
 public:
     extentsink(bounds& b, std::FILE* table, const diagnostics& d) : b_(b), table_(table), d_(d) {}
     void onmove(const move& m) override {
-        extentof(m, b_);
+        // A move that starts where the one before ended, counted on the same axes: its start is in already.
+        const bool in = m.fit == lastfit_ && m.from[0] == last_[0] && m.from[1] == last_[1] && m.from[2] == last_[2];
+        extentof(m, b_, !in);
+        lastfit_ = m.fit, last_[0] = m.to[0], last_[1] = m.to[1], last_[2] = m.to[2];
         if (!table_) return;
         char x[48], y[48], z[48];
         // A block of a called program: NAME:LINE.
@@ -175,6 +181,8 @@ private:
     bounds& b_;
     std::FILE* table_;
     const diagnostics& d_;
+    uint8_t lastfit_ = 0xFF;  // none yet
+    double last_[3] = {0, 0, 0};
 };
 
 // The plot pass: each move projected and drawn, arcs as chords within half
@@ -411,7 +419,7 @@ bool runpass(scan::reader& rd, blockreader& br, machine& mach, lookahead& ahead,
     } guard{threaded ? par : nullptr};
     while (threaded ? par->next() : fl.next()) {
         if (fl.formachine) {
-            if (threaded && par->fromrecord()) ahead.at(par->after(), ff, blocks);
+            if (threaded && par->fromrecord()) ahead.at(par, ff, blocks);
             else ahead.at(&rd, fl.file(), blocks);
             mach.run(fl.b, fl.line, fl.sink(), ahead, threaded ? par->cornernext() : fl.cornernext());
             fl.after();

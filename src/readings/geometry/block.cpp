@@ -83,22 +83,28 @@ constexpr named shortnames[] = {
     const char* s = p;
     sign = 0;
     q = false;
-    while (s < e && blank(*s)) ++s;
-    if (s < e && (*s == '+' || *s == '-')) {
+    if (s < e && (*s == '+' || *s == '-') && digit(s[1])) {
+        // A sign and its digits, the usual: none of the tests below applies.
         sign = *s == '-' ? -1 : 1;
         ++s;
+    } else if (!digit(*s)) {
         while (s < e && blank(*s)) ++s;
-    }
-    if (s < e && *s == 'Q') {
-        // A Q parameter in place of the number.
-        const char* t = s + 1;
-        if (t < e && (*t == 'L' || *t == 'R')) ++t;
-        if (t < e && digit(*t)) {
-            while (t < e && digit(*t)) ++t;
-            p = t;
-            q = true;
-            v = 0;
-            return true;
+        if (s < e && (*s == '+' || *s == '-')) {
+            sign = *s == '-' ? -1 : 1;
+            ++s;
+            while (s < e && blank(*s)) ++s;
+        }
+        if (s < e && *s == 'Q') {
+            // A Q parameter in place of the number.
+            const char* t = s + 1;
+            if (t < e && (*t == 'L' || *t == 'R')) ++t;
+            if (t < e && digit(*t)) {
+                while (t < e && digit(*t)) ++t;
+                p = t;
+                q = true;
+                v = 0;
+                return true;
+            }
         }
     }
     // The digits as one integer: exact while at most 15 of them, so one
@@ -112,6 +118,17 @@ constexpr named shortnames[] = {
     nd = (int)(d - s);
     if (d < e && (*d == '.' || *d == ',')) {
         const char* f0 = ++d;
+        if (e + 1 - d >= 4) {
+            // Four decimals, the usual: tested and added at once (m * 10 per digit, as the loop does).
+            uint32_t x;
+            std::memcpy(&x, d, 4);
+            const uint32_t y = x ^ 0x30303030u;
+            if (!((y & 0xF0F0F0F0u) | (((y & 0x0F0F0F0Fu) + 0x06060606u) & 0x10101010u))) {
+                const uint32_t pairs = (y * 10 + (y >> 8)) & 0x00FF00FFu;
+                m = m * 10000 + ((pairs * (1u + (100u << 16))) >> 16);
+                d += 4;
+            }
+        }
         while ((dg = (unsigned)(unsigned char)*d - '0') <= 9) m = m * 10 + dg, ++d;
         nf = (int)(d - f0);
     }
@@ -177,41 +194,16 @@ btype typeof(std::string_view w) {
     }
 }
 
-}  // namespace
-
-const char* content(const char* p, const char* e, bool& cont) {
-    const char* end = e;
-    while (end > p && blank(end[-1])) --end;
-    cont = end > p && end[-1] == '~';
-    if (cont) --end;
-    if (const char* c = (const char*)std::memchr(p, ';', (std::size_t)(end - p))) end = c;
-    return end;
-}
-
-void parse(const char* p, const char* e, block& b) {
-    static const block none{};
-    std::memcpy((void*)&b, (const void*)&none, sizeof b);
-    while (p < e && blank(*p)) ++p;
-    if (p < e && *p == '/') {  // a skippable block: read as the control runs it with skipping off
-        ++p;
-        while (p < e && digit(*p)) ++p;
-        while (p < e && blank(*p)) ++p;
-    }
-    if (p < e && digit(*p)) {  // the optional block number
-        while (p < e && digit(*p)) ++p;
-        while (p < e && blank(*p)) ++p;
-    }
-    if (p >= e) return;
-    if (*p == '*') {
-        b.type = btype::comment;
-        return;
-    }
+// The block's type from its first word at p (an upper-case letter), p
+// left where its words start; false when the block has no words to read
+// (parse).
+bool firstword(const char*& p, const char* e, block& b) {
     const char* w = p;
     while (p < e && upper(*p)) ++p;
     std::string_view first(w, (std::size_t)(p - w));
     if (first.empty()) {
         b.type = btype::other;
-        return;
+        return false;
     }
     b.type = first.size() == 1 && first[0] == 'L' ? btype::L : typeof(first);
     if (b.type == btype::toolcall || b.type == btype::cycle || b.type == btype::blkform) {
@@ -236,64 +228,62 @@ void parse(const char* p, const char* e, block& b) {
     }
     if (b.type == btype::qparam) {
         // `Q1 = ...`: a formula; `QS`, `QL`, `QR` likewise.
-        return;
+        return false;
     }
     if (b.type == btype::other || b.type == btype::tooldef || b.type == btype::fk || b.type == btype::plane ||
         b.type == btype::call || b.type == btype::fn || b.type == btype::stop || b.type == btype::comment)
-        return;
+        return false;
     if (b.type == btype::mfunc) p = w;  // the first word is itself a word
-    bool lastf = false;                 // the word before was an F without a number
+    return true;
+}
+
+}  // namespace
+
+const char* content(const char* p, const char* e, bool& cont) {
+    const char* end = e;
+    while (end > p && blank(end[-1])) --end;
+    cont = end > p && end[-1] == '~';
+    if (cont) --end;
+    if (const char* c = (const char*)std::memchr(p, ';', (std::size_t)(end - p))) end = c;
+    return end;
+}
+
+void parse(const char* p, const char* e, block& b) {
+    static const block none{};
+    std::memcpy((void*)&b, (const void*)&none, sizeof b);
+    while (p < e && blank(*p)) ++p;
+    if (p < e && *p == '/') {  // a skippable block: read as the control runs it with skipping off
+        p = skipdigits(p + 1, e);
+        while (p < e && blank(*p)) ++p;
+    }
+    if (p < e && digit(*p)) {  // the optional block number
+        p = skipdigits(p + 1, e);
+        while (p < e && blank(*p)) ++p;
+    }
+    if (p >= e) return;
+    if (*p == '*') {
+        b.type = btype::comment;
+        return;
+    }
+    if (*p == 'L' && !(p + 1 < e && upper(p[1]))) {
+        // A straight line, most blocks of a program: none of the tests below applies.
+        b.type = btype::L;
+        ++p;
+    } else if (!firstword(p, e, b)) {
+        return;
+    }
+    bool lastf = false;  // the word before was an F without a number
     bool firstnumber = true;
-    while (p < e) {
-        while (p < e && !cls.v[(unsigned char)*p]) ++p;
-        if (p >= e) break;
-        if (!upper(*p)) {
-            // A bare number: BLK FORM 0.1, TOOL CALL 5, CHF 5.
-            double v;
-            int sign;
-            bool q;
-            if (number(p, e, v, sign, q)) {
-                if (firstnumber) b.hasnum = true, b.num = v;
-                firstnumber = false;
-            } else {
-                ++p;
-            }
-            continue;
-        }
-        const char* s = p;
-        while (p < e && upper(*p)) ++p;
-        std::string_view run(s, (std::size_t)(p - s));
-        // The words of the run: the run itself, or glued short names.
-        nm parts[8];
-        int np = 0;
-        nm whole = run.size() == 1 ? single[(unsigned char)run[0] - 'A'] : lookup(run);
-        if (whole != nm::unknown) {
-            parts[np++] = whole;
-        } else if (run.size() <= 8) {
-            std::size_t k = 0;
-            while (k < run.size() && np < 8) {
-                nm got = nm::unknown;
-                for (const named& n : shortnames)
-                    if (run.substr(k, n.s.size()) == n.s) {
-                        got = n.n, k += n.s.size();
-                        break;
-                    }
-                if (got == nm::unknown) break;
-                parts[np++] = got;
-            }
-            if (k < run.size()) np = 0;  // not made of words: a text, ignored
-        }
-        for (int i = 0; i < np; ++i) {
-            const nm n = parts[i];
-            double v = 0;
-            int sign = 0;
-            bool q = false;
-            // Only the last name of a glued run can carry the number.
-            bool has = i == np - 1 && number(p, e, v, sign, q);
-            if (q) b.qword = true;
-            const bool fnow = lastf;
-            lastf = false;
-            switch (n) {
+    // One word named n; last: the last name of its run, the only one that can carry the number.
+    auto word = [&](const nm n, const bool last) __attribute__((always_inline)) {
+        double v = 0;
+        int sign = 0;
+        bool q = false;
+        bool has = last && number(p, e, v, sign, q);
+        if (q) b.qword = true;
+        const bool fnow = lastf;
+        lastf = false;
+        switch (n) {
             case nm::X:
             case nm::Y:
             case nm::Z:
@@ -392,8 +382,55 @@ void parse(const char* p, const char* e, block& b) {
             case nm::QR:
             case nm::QS: b.qword = true; break;
             default: break;
-            }
         }
+    };
+    while (p < e) {
+        while (p < e && !cls.v[(unsigned char)*p]) ++p;
+        if (p >= e) break;
+        if (!upper(*p)) {
+            // A bare number: BLK FORM 0.1, TOOL CALL 5, CHF 5.
+            double v;
+            int sign;
+            bool q;
+            if (number(p, e, v, sign, q)) {
+                if (firstnumber) b.hasnum = true, b.num = v;
+                firstnumber = false;
+            } else {
+                ++p;
+            }
+            continue;
+        }
+        const char* s = p;
+        if (!(p + 1 < e && upper(p[1]))) {
+            // One letter, most words: a name or none (every one-letter short name is one).
+            ++p;
+            if (const nm one = single[(unsigned char)*s - 'A']; one != nm::unknown) word(one, true);
+            continue;
+        }
+        p += 2;
+        while (p < e && upper(*p)) ++p;
+        std::string_view run(s, (std::size_t)(p - s));
+        // The words of the run: the run itself, or glued short names.
+        nm parts[8];
+        int np = 0;
+        nm whole = lookup(run);
+        if (whole != nm::unknown) {
+            parts[np++] = whole;
+        } else if (run.size() <= 8) {
+            std::size_t k = 0;
+            while (k < run.size() && np < 8) {
+                nm got = nm::unknown;
+                for (const named& n : shortnames)
+                    if (run.substr(k, n.s.size()) == n.s) {
+                        got = n.n, k += n.s.size();
+                        break;
+                    }
+                if (got == nm::unknown) break;
+                parts[np++] = got;
+            }
+            if (k < run.size()) np = 0;  // not made of words: a text, ignored
+        }
+        for (int i = 0; i < np; ++i) word(parts[i], i == np - 1);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace geom {
 
@@ -68,6 +69,24 @@ inline bool hasm(const block& b, int m) {
     for (int i = 0; i < b.nm; ++i)
         if (b.m[i] == m) return true;
     return false;
+}
+
+// The first character at or after q in [q, end) that is no digit, or end;
+// eight characters a test where the text holds them (block numbers: parse,
+// the block reader's look at the next block).
+inline const char* skipdigits(const char* q, const char* end) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first character is the lowest byte");
+    while (end - q >= 8) {
+        uint64_t x;
+        std::memcpy(&x, q, 8);
+        const uint64_t y = x ^ 0x3030303030303030u;  // digits to 0..9, every other byte to 10 or more
+        const uint64_t no = (y & 0xF0F0F0F0F0F0F0F0u) |
+                            (((y & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0x1010101010101010u);
+        if (no) return q + (__builtin_ctzll(no) >> 3);
+        q += 8;
+    }
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    return q;
 }
 
 // Parses the block text [p, e) (no line feed, comments cut) into b; the

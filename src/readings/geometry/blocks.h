@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "readings/geometry/block.h"
 #include "scan.h"
 
 namespace geom {
@@ -52,7 +53,7 @@ struct blockreader {
         for (;;) {
             while (q < end && (*q == ' ' || *q == '\t' || *q == '\n')) ++q;
             if (q < end && *q >= '0' && *q <= '9') {
-                while (q < end && *q >= '0' && *q <= '9') ++q;
+                q = skipdigits(q + 1, end);
                 continue;
             }
             if (q < end && (*q == ';' || *q == '*' || *q == '/')) return true;  // a comment or a skippable block: cannot tell

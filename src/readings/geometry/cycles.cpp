@@ -97,38 +97,41 @@ void framesink::onmove(const move& m) {
         next_->onmove(m);
         return;
     }
-    move o = m;
-    f.apply(m.from, o.from);
-    f.apply(m.to, o.to);
-    if (m.kind != mkind::arc) {
-        next_->onmove(o);
-        return;
-    }
-    const int i = axis1(m.pl), j = axis2(m.pl), k = axis3(m.pl);
-    const double si = f.scale[i], sj = f.scale[j];
-    if ((f.rot == 0 || m.pl == f.plane) && std::fabs(si) == std::fabs(sj)) {
-        f.apply(m.c, o.c);
-        o.c[k] = o.from[k];
-        o.r0 = m.r0 * std::fabs(si), o.r1 = m.r1 * std::fabs(si);
-        const bool flip = (f.mirror[i] != f.mirror[j]) != ((si < 0) != (sj < 0));
-        o.sweep = flip ? -m.sweep : m.sweep;
-        o.a0 = std::atan2(o.from[j] - o.c[j], o.from[i] - o.c[i]) / rad;
-        next_->onmove(o);
-        return;
-    }
-    // No longer a circle in a plane of the axes: short lines, at most 5 degrees each.
-    const int n = 1 + (int)std::ceil(std::fabs(m.sweep) / 5.0);
-    double a[3], b[3];
-    f.apply(m.from, a);
-    for (int s = 1; s <= n; ++s) {
-        double p[3];
-        pointat(m, (double)s / n, p);
-        f.apply(p, b);
-        move l = m;
-        l.kind = m.rapid ? mkind::rapid : mkind::feed;
-        for (int c = 0; c < 3; ++c) l.from[c] = a[c], l.to[c] = b[c], a[c] = b[c];
-        next_->onmove(l);
-    }
+    // Apart, so that a move under no frame is handed on with no frame set up for this.
+    [&]() __attribute__((noinline)) {
+        move o = m;
+        f.apply(m.from, o.from);
+        f.apply(m.to, o.to);
+        if (m.kind != mkind::arc) {
+            next_->onmove(o);
+            return;
+        }
+        const int i = axis1(m.pl), j = axis2(m.pl), k = axis3(m.pl);
+        const double si = f.scale[i], sj = f.scale[j];
+        if ((f.rot == 0 || m.pl == f.plane) && std::fabs(si) == std::fabs(sj)) {
+            f.apply(m.c, o.c);
+            o.c[k] = o.from[k];
+            o.r0 = m.r0 * std::fabs(si), o.r1 = m.r1 * std::fabs(si);
+            const bool flip = (f.mirror[i] != f.mirror[j]) != ((si < 0) != (sj < 0));
+            o.sweep = flip ? -m.sweep : m.sweep;
+            o.a0 = std::atan2(o.from[j] - o.c[j], o.from[i] - o.c[i]) / rad;
+            next_->onmove(o);
+            return;
+        }
+        // No longer a circle in a plane of the axes: short lines, at most 5 degrees each.
+        const int n = 1 + (int)std::ceil(std::fabs(m.sweep) / 5.0);
+        double a[3], b[3];
+        f.apply(m.from, a);
+        for (int s = 1; s <= n; ++s) {
+            double p[3];
+            pointat(m, (double)s / n, p);
+            f.apply(p, b);
+            move l = m;
+            l.kind = m.rapid ? mkind::rapid : mkind::feed;
+            for (int c = 0; c < 3; ++c) l.from[c] = a[c], l.to[c] = b[c], a[c] = b[c];
+            next_->onmove(l);
+        }
+    }();
 }
 
 void framesink::onmark(const double p[3], long line) {

@@ -111,27 +111,35 @@ void machine::feedof(const block& b) {
 
 void machine::settle(const block& b, long line, resolver& ahead) {
     uint8_t want = (uint8_t)(~known_ & 7);
-    if (b.inc & (want | assumed_) & ~b.abs)
-        error(line, "incremental word on an axis without a value yet: counted from its next value");
-    assumed_ &= (uint8_t)~b.abs;
-    if (!want) return;
-    // The axes this block writes absolutely start where it sends them.
-    for (int a = 0; a < 3; ++a)
-        if ((want & (1 << a)) && (b.abs & (1 << a))) {
-            pos_[a] = b.ax[a];
-            want &= (uint8_t)~(1 << a);
-        }
-    if (want) {
-        double v[3] = {0, 0, 0};
-        const uint8_t got = ahead.resolve(want, v);
-        for (int a = 0; a < 3; ++a)
-            if (want & (1 << a)) {
-                pos_[a] = (got & (1 << a)) ? v[a] : 0;
-                if (!(got & (1 << a))) outfit_ |= (uint8_t)(1 << a);
-                else assumed_ |= (uint8_t)(1 << a);
-            }
+    if (!(want | (b.inc & assumed_ & ~b.abs))) [[likely]] {
+        // Every axis known, no incremental word on one read ahead: all but every block.
+        assumed_ &= (uint8_t)~b.abs;
+        return;
     }
-    known_ = 7;
+    // Apart, so that the usual block saves no registers for it.
+    [&]() __attribute__((noinline)) {
+        if (b.inc & (want | assumed_) & ~b.abs)
+            error(line, "incremental word on an axis without a value yet: counted from its next value");
+        assumed_ &= (uint8_t)~b.abs;
+        if (!want) return;
+        // The axes this block writes absolutely start where it sends them.
+        for (int a = 0; a < 3; ++a)
+            if ((want & (1 << a)) && (b.abs & (1 << a))) {
+                pos_[a] = b.ax[a];
+                want &= (uint8_t)~(1 << a);
+            }
+        if (want) {
+            double v[3] = {0, 0, 0};
+            const uint8_t got = ahead.resolve(want, v);
+            for (int a = 0; a < 3; ++a)
+                if (want & (1 << a)) {
+                    pos_[a] = (got & (1 << a)) ? v[a] : 0;
+                    if (!(got & (1 << a))) outfit_ |= (uint8_t)(1 << a);
+                    else assumed_ |= (uint8_t)(1 << a);
+                }
+        }
+        known_ = 7;
+    }();
 }
 
 void machine::target(const block& b, double to[3]) const {
@@ -165,18 +173,21 @@ void machine::element(const move& m, movesink& s) {
     if (m.kind != mkind::arc && same(m.from, m.to)) keepdir();
     if (appr_.on) apprdone(m, s);
     if (hasheld_ && pend_ != corner::none) {
-        move next = m, f;
-        const bool ok = pend_ == corner::rnd ? fillet(held_, next, f) : chamfer(held_, next, f);
-        out(held_, s);
-        if (ok) {
-            out(f, s);
-        } else if (!pendq_) {
-            diag_->error(pendline_, pend_ == corner::rnd
-                                        ? "RND does not fit between the elements around it: corner left sharp"
-                                        : "CHF does not fit between the lines around it: corner left sharp");
-        }
-        pend_ = corner::none;
-        held_ = next;
+        // Apart, so that the usual element sets up no frame for the corner's work.
+        [&]() __attribute__((noinline)) {
+            move next = m, f;
+            const bool ok = pend_ == corner::rnd ? fillet(held_, next, f) : chamfer(held_, next, f);
+            out(held_, s);
+            if (ok) {
+                out(f, s);
+            } else if (!pendq_) {
+                diag_->error(pendline_, pend_ == corner::rnd
+                                            ? "RND does not fit between the elements around it: corner left sharp"
+                                            : "CHF does not fit between the lines around it: corner left sharp");
+            }
+            pend_ = corner::none;
+            held_ = next;
+        }();
     } else {
         if (hasheld_ && !heldout_) out(held_, s);
         held_ = m;

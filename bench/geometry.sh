@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The geometry reading against the letters reading and `wc -l` on the same
+# generated program in the same run, rounds interleaved so that a busy
+# machine slows every column alike: `--geometry --threads 1`, `--geometry`
+# with the default threads, the letters reading both ways. With --callgrind,
+# the instructions of each run as well (callgrind; the busiest thread for a
+# run over threads): a measure that other work on the machine leaves alone.
+#
+#   bash bench/geometry.sh [--reps N] [--lines N] [--callgrind]
+#
+# BENCH_BUILD as in bench/run.sh; BENCH_OLD: a second backplot-render to
+# time beside this one (the build before a change).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD:-$root/build-bench}
+reps=9
+lines=2000000
+grind=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --reps) reps=$2; shift 2 ;;
+    --lines) lines=$2; shift 2 ;;
+    --callgrind) grind=1; shift ;;
+    *) echo "usage: bash bench/geometry.sh [--reps N] [--lines N] [--callgrind]" >&2; exit 2 ;;
+  esac
+done
+if [ -z "${BENCH_NOBUILD:-}" ]; then
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target backplot-render gencam timeit >/dev/null
+fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+file=$tmp/cam.h
+"$build/gencam" "$lines" 1 "$file"
+
+bins=("$build/backplot-render")
+[ -n "${BENCH_OLD:-}" ] && bins+=("$BENCH_OLD")
+names=("wc -l")
+cmds=("wc -l $file")
+for b in "${bins[@]}"; do
+  tag=$([ "$b" = "${bins[0]}" ] && echo "" || echo " (old)")
+  names+=("letters --threads 1$tag" "letters$tag" "--geometry --threads 1$tag" "--geometry$tag")
+  cmds+=("$b --threads 1 $file" "$b $file" "$b --geometry --threads 1 $file" "$b --geometry $file")
+done
+for ((r = 0; r < reps; ++r)); do
+  for i in "${!cmds[@]}"; do
+    # timeit: WALL_SECONDS MAXRSS_KIB STATUS on its standard error.
+    $build/timeit ${cmds[$i]} 2>&1 >/dev/null </dev/null | tail -1 >>"$tmp/t$i"
+  done
+done
+echo "$lines lines ($(du -m "$file" | cut -f1) MB), $(nproc) CPUs, medians of $reps, load $(cut -d' ' -f1 /proc/loadavg)"
+wc=$(cut -d' ' -f1 "$tmp/t0" | median)
+printf '%-34s %9s %8s %9s' run s "x wc -l" "peak MB"
+[ -n "$grind" ] && printf ' %16s' instructions
+echo
+for i in "${!cmds[@]}"; do
+  s=$(cut -d' ' -f1 "$tmp/t$i" | median)
+  kib=$(cut -d' ' -f2 "$tmp/t$i" | median)
+  printf '%-34s %9.3f %8.1f %9.1f' "${names[$i]}" "$s" "$(echo "$s / $wc" | bc -l)" "$(echo "$kib / 1024" | bc -l)"
+  if [ -n "$grind" ]; then
+    valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$tmp/cg.$i" ${cmds[$i]} \
+      >/dev/null 2>&1 </dev/null
+    ir=$(for f in "$tmp"/cg.$i*; do sed -n 's/^summary: //p' "$f"; done | sort -g | tail -1)
+    printf ' %16s' "$ir"
+  fi
+  echo
+done

@@ -1,0 +1,66 @@
+// The geometry reading's block parser on the forms a number takes after its
+// word: each value is the decimal written, rounded once to the nearest
+// double, whichever way the parser comes to it (a sign and digits read
+// straight, four decimals at once, more digits than an exact integer holds,
+// the number ending the block).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "readings/geometry/block.h"
+
+namespace {
+
+struct numbercase {
+    const char* text;  // one block
+    int axis;          // 0 X, 1 Y, 2 Z
+    bool incremental;  // IX, IY, IZ
+    double value;
+};
+
+const numbercase numbercases[] = {
+    {"L X+.5", 0, false, 0.5},
+    {"L X 5 Y0", 0, false, 5},         // a blank after the letter
+    {"L X- 5", 0, false, -5},          // and after the sign
+    {"L X7. Y1", 0, false, 7},         // a point with no decimals
+    {"L X1,25", 0, false, 1.25},       // a decimal comma
+    {"L X+1.2345", 0, false, 1.2345},  // four decimals that end the block
+    {"L Y-0.0005 Z1", 1, false, -0.0005},
+    {"L Z-12.34567 X0", 2, false, -12.34567},
+    {"L X+123.456", 0, false, 123.456},
+    {"L X+1234567.8912345", 0, false, 1234567.8912345},     // 14 digits
+    {"L X1.234567890123456", 0, false, 1.234567890123456},  // 16: past an exact integer
+    {"L X1e3", 0, false, 1},                                // no exponents: the letter ends the number
+    {"LX+10", 0, false, 10},                                // the word glued to the block's
+    {"L IY+.25", 1, true, 0.25},
+    {"1234567890 L X+2.5", 0, false, 2.5},  // a block number longer than eight digits
+    {"/1 12 L Z-3,5", 2, false, -3.5},
+};
+
+TEST(GeometryBlock, NumberForms) {
+    for (const numbercase& c : numbercases) {
+        // As the block reader hands a block over: a line feed after it.
+        const std::string text = std::string(c.text) + "\n";
+        geom::block b;
+        geom::parse(text.data(), text.data() + text.size() - 1, b);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(b.type, geom::btype::L);
+        const uint8_t bits = c.incremental ? b.inc : b.abs;
+        ASSERT_TRUE(bits & (1 << c.axis));
+        EXPECT_EQ(c.incremental ? b.iax[c.axis] : b.ax[c.axis], c.value);
+    }
+}
+
+// Minus zero stays minus zero: the moves table writes it as 0.0000 itself.
+TEST(GeometryBlock, MinusZero) {
+    const std::string text = "L X-0 Y-0.0\n";
+    geom::block b;
+    geom::parse(text.data(), text.data() + text.size() - 1, b);
+    EXPECT_EQ(b.ax[0], 0.0);
+    EXPECT_TRUE(std::signbit(b.ax[0]));
+    EXPECT_TRUE(std::signbit(b.ax[1]));
+}
+
+}  // namespace
