@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     (void)mouse;
     const char* bad = "";
     if (!app::threadcount(threads, opt.threads, bad)) {
-        std::fprintf(stderr, "backplot: bad thread count '%s'%s: expected 1 to 64 (see backplot --help)\n", bad,
-                     threads ? "" : " in BACKPLOT_THREADS");
+        std::fprintf(stderr, "backplot: bad thread count '%s'%s: expected 1 to 64 (see backplot --help)\n",
+                     bad, threads ? "" : " in BACKPLOT_THREADS");
         return 2;
     }
     std::string why = "no graphics device is built into this program";

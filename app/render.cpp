@@ -135,8 +135,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size" &&
-                name != "--moves" && name != "--block-limit" && name != "--pick" &&
-                name != "--threads")
+                name != "--moves" && name != "--block-limit" && name != "--pick" && name != "--threads")
                 return usageerror("unknown option '" + a + "'");
             if (!inlinevalue) {
                 if (i + 1 >= argc) return usageerror("option '" + name + "' needs a value");
@@ -152,16 +151,14 @@ int main(int argc, char** argv) {
                 if (std::sscanf(value.c_str(), "%d,%d%c", &px, &py, &extra) != 2)
                     return usageerror("bad pixel '" + value + "' (X,Y)");
                 pick = argv[i] + (inlinevalue ? name.size() + 1 : 0);
-            }
-            else if (name == "--block-limit") {
+            } else if (name == "--block-limit") {
                 char* end = nullptr;
                 errno = 0;
                 const long long n = std::strtoll(value.c_str(), &end, 10);
                 if (value.empty() || *end || errno || n < 1 || n > 4000000000000LL)
                     return usageerror("bad block limit '" + value + "'");
                 blocklimit = (long)n;
-            }
-            else if (name == "--threads") threads = argv[i] + (inlinevalue ? name.size() + 1 : 0);
+            } else if (name == "--threads") threads = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (!parsesize(value.c_str(), w, h)) return usageerror("bad size '" + value + "'");
             if (name == "--png" && value.empty()) return usageerror("--png needs a directory");
             continue;

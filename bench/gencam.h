@@ -244,7 +244,6 @@ struct gen {
     }
 };
 
-
 // Writes the program of n lines for seed to f (not closed).
 inline void write(std::FILE* f, long long n, unsigned long long seed) {
     static gen g;  // 64 KiB of buffer: not on the stack

@@ -32,7 +32,9 @@ struct program {
     std::string text;
     std::vector<std::size_t> starts;  // offset of each line in text
     program() {
-        path = (std::filesystem::temp_directory_path() / ("backplot-micro-" + std::to_string(getpid()) + ".h")).string();
+        path =
+            (std::filesystem::temp_directory_path() / ("backplot-micro-" + std::to_string(getpid()) + ".h"))
+                .string();
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) std::abort();
         gencam::write(f, programlines, 1);
@@ -251,7 +253,8 @@ void BM_lineto_far(benchmark::State& state) {
     std::vector<double> pts;
     gencam::rng r{13};
     for (int i = 0; i < 4096; ++i)
-        pts.push_back((double)(r.below(2000001) - 1000000)), pts.push_back((double)(r.below(2000001) - 1000000));
+        pts.push_back((double)(r.below(2000001) - 1000000)),
+            pts.push_back((double)(r.below(2000001) - 1000000));
     for (auto _ : state)
         for (std::size_t i = 0; i < pts.size(); i += 2) bgi::lineto(pts[i], pts[i + 1]);
     state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)(pts.size() / 2));

@@ -163,8 +163,9 @@ scan::reader rd;  // one reader for every pass, as big as the program's
 // One pass over the file: every line checked against the model; scanned
 // (and checked against the model scanner) while deep is set; stops after
 // line stop. Returns the number of lines read.
-std::size_t pass(const char* path, const std::vector<std::string>& lines, const std::vector<std::size_t>& start,
-                 std::size_t datafrom, bool deep, std::size_t stop, bool extents) {
+std::size_t pass(const char* path, const std::vector<std::string>& lines,
+                 const std::vector<std::size_t>& start, std::size_t datafrom, bool deep, std::size_t stop,
+                 bool extents) {
     dos::file* f = dos::fopen(path, "r");
     if (!f) fail("the file cannot be opened", 0);
     scan::begin(rd, f);
@@ -259,7 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (mode >= 0xE0) {
         // Fillers that put the rest across a block edge or at the length limit.
         const int kind = (mode - 0xE0) / 8, off = (mode & 7) - 4;
-        const std::size_t edge[4] = {4096 + scan::reader::blocksize, scan::linemax, 4096 + 2 * scan::reader::blocksize,
+        const std::size_t edge[4] = {4096 + scan::reader::blocksize, scan::linemax,
+                                     4096 + 2 * scan::reader::blocksize,
                                      scan::linemax + scan::reader::blocksize};
         const std::size_t len = edge[kind] + off;
         if (kind == 1 || kind == 3) {
@@ -280,9 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<std::size_t> start;
     modellines(raw, lines, start);
     const std::size_t all = (std::size_t)-1;
-    pass(file->path(), lines, start, datafrom, true, all, true);  // the extents pass
+    pass(file->path(), lines, start, datafrom, true, all, true);     // the extents pass
     pass(file->path(), lines, start, datafrom, false, stop, false);  // a plot pass a key ends
-    pass(file->path(), lines, start, datafrom, false, all, false);  // the next plot pass
+    pass(file->path(), lines, start, datafrom, false, all, false);   // the next plot pass
     bgi::reset();
     return 0;
 }

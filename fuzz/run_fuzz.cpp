@@ -6,11 +6,10 @@
 //
 // Input: byte 0 is the length of the key script that follows, byte 1 picks
 // the screen size (bits 0 and 1) and the reading (bit 2: the geometry
-// reading, whose colours and diagnostics the checks then allow), the rest (at most filecap bytes) is the file. The script is
-// taken as key script text when it parses; otherwise its bytes are read in
-// pairs (code, flags: bit 0 an extended key, bit 1 a timed token, bits 2 to 7
-// its line). Both are cut at tokencap tokens, so every run is bounded: each
-// pass ends at a key the script gives, and an exhausted script answers ESC.
+// reading, whose colours and diagnostics the checks then allow), the rest (at most filecap bytes) is the
+// file. The script is taken as key script text when it parses; otherwise its bytes are read in pairs (code,
+// flags: bit 0 an extended key, bit 1 a timed token, bits 2 to 7 its line). Both are cut at tokencap tokens,
+// so every run is bounded: each pass ends at a key the script gives, and an exhausted script answers ESC.
 
 #include <cstdint>
 #include <cstdio>
@@ -104,13 +103,13 @@ void checklog(const std::string& log, int status, int w, int h, bool geometry) {
         } else if (op == "setcolor") {
             const bool ours = f.size() == 2 && (f[1] == "10" || f[1] == "11" || f[1] == "14" || f[1] == "15");
             const bool geo = geometry && f.size() == 2 && (f[1] == "8" || f[1] == "12");
-            if (!ours && !geo)
-                fail("a colour the program never sets", s);
+            if (!ours && !geo) fail("a colour the program never sets", s);
         } else if (op == "outtextxy") {
             if (f.size() != 4 || !integer(f[1], -32768, 32767) || !integer(f[2], -32768, 32767))
                 fail("a malformed outtextxy", s);
             const std::string at = std::string(f[1]) + " " + std::string(f[2]);
-            if (at != "10 10" && at != "500 0" && at != "0 0") fail("text at a place the program never writes", s);
+            if (at != "10 10" && at != "500 0" && at != "0 0")
+                fail("text at a place the program never writes", s);
         } else if (op == "lineto" || op == "moveto") {
             if (f.size() != 3 || !position(f[1]) || !position(f[2])) fail("a malformed position", s);
         } else if (op == "getch") {

@@ -59,10 +59,10 @@ struct reader {
     };
     piece* log = nullptr;
     int logcap = 0, logged = 0;
-    long long at = -1;                // the raw offset of the next read at offsets; -1: read the stream
-    std::size_t n = 0;                // text in the window being filled
-    std::size_t pended = 0;           // of it, what the open read ahead
-    int parts = 0;                    // parts of it to read on the threads
+    long long at = -1;       // the raw offset of the next read at offsets; -1: read the stream
+    std::size_t n = 0;       // text in the window being filled
+    std::size_t pended = 0;  // of it, what the open read ahead
+    int parts = 0;           // parts of it to read on the threads
     readpiece part[mostparts];
 };
 

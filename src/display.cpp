@@ -49,9 +49,7 @@ bool gesturequeue::push(const gesture& g) {
         if (last.k == g.k) {
             switch (g.k) {
             case gesture::pan:
-            case gesture::turn:
-                last.dx += g.dx, last.dy += g.dy;
-                return true;
+            case gesture::turn: last.dx += g.dx, last.dy += g.dy; return true;
             case gesture::wheel:
                 if (last.x == g.x && last.y == g.y) {
                     last.n += g.n;
@@ -81,7 +79,7 @@ namespace {
 struct graphstate {
     backend* dev = nullptr;
     std::FILE* trace = nullptr;
-    bool up = false;            // between a successful initgraph and closegraph
+    bool up = false;  // between a successful initgraph and closegraph
     int16_t result = 0;
     const char* errmsg = "";
     framebuffer fb;
@@ -89,16 +87,16 @@ struct graphstate {
     int vl = 0, vt = 0, vr = 0, vb = 0;  // viewport, screen coordinates
     bool clip = true;
     int colour = 15;
-    coord cx = 0, cy = 0;       // current position, viewport coordinates
+    coord cx = 0, cy = 0;                     // current position, viewport coordinates
     int cl = 0, ct = 0, cr = -1, cb = -1;     // the clip rectangle (cliprect), kept by setquick
     double ql = 0, qt = 0, qr = -1, qb = -1;  // the same as doubles, for drawline's first test
     keyqueue keys;
     gesturequeue gestures;
-    bool either = false;      // the End prompt waits: a gesture ends the wait too
+    bool either = false;  // the End prompt waits: a gesture ends the wait too
     stripinfo strip;
-    int px = 0, py = 0;       // the pointer
-    bool pin = false;         // the pointer is over the picture
-    bool filechanged = false; // the watched file changed: taken at the End prompt, never ends a pass
+    int px = 0, py = 0;        // the pointer
+    bool pin = false;          // the pointer is over the picture
+    bool filechanged = false;  // the watched file changed: taken at the End prompt, never ends a pass
 };
 
 }  // namespace
@@ -249,8 +247,8 @@ void farline(double x0, double y0, double x1, double y1, const rect& c, uint8_t 
     constexpr double near = 1048576.0;  // 2^20: below it a piece is drawn as it is
     for (;;) {
         // A piece whose bounding box misses the rectangle has no pixel in it.
-        if (std::fmax(x0, x1) < c.l - 0.5 || std::fmin(x0, x1) > c.r + 0.5 ||
-            std::fmax(y0, y1) < c.t - 0.5 || std::fmin(y0, y1) > c.b + 0.5)
+        if (std::fmax(x0, x1) < c.l - 0.5 || std::fmin(x0, x1) > c.r + 0.5 || std::fmax(y0, y1) < c.t - 0.5 ||
+            std::fmin(y0, y1) > c.b + 0.5)
             return;
         if (std::fabs(x0) <= near && std::fabs(y0) <= near && std::fabs(x1) <= near &&
             std::fabs(y1) <= near) {
@@ -516,14 +514,10 @@ long polls(long n, int& found) {
     found = 0;
     if (n <= 0) return 0;
     long made = 1;
-    if (g.dev)
-        made = g.dev->pumps(g.keys, n, g.fb);
-    else if (!polled(g.keys))
-        made = n;
-    if (!g.keys.empty())
-        found = 1;
-    else if (!g.gestures.empty())
-        found = 2;
+    if (g.dev) made = g.dev->pumps(g.keys, n, g.fb);
+    else if (!polled(g.keys)) made = n;
+    if (!g.keys.empty()) found = 1;
+    else if (!g.gestures.empty()) found = 2;
     return made;
 }
 

@@ -27,6 +27,7 @@ consteval uint8_t row(const char (&pixels)[9]) {
 
 }  // namespace
 
+// clang-format off
 const uint8_t font8x8[96][8] = {
     // ' ' space
     {row("........"),
@@ -894,5 +895,6 @@ const uint8_t font8x8[96][8] = {
      row("XXXXXXX."),
      row("........")},
 };
+// clang-format on
 
 }  // namespace bgi

@@ -5,4 +5,4 @@ namespace bgi {
 // Glyph rows, top row first; bit 7 is the leftmost pixel. Index ch - 32 for the printable
 // ASCII characters 32..126; index 95 is the glyph for every other byte (a hollow box).
 extern const uint8_t font8x8[96][8];
-}
+}  // namespace bgi

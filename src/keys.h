@@ -11,8 +11,8 @@ inline constexpr int enter = 13;
 
 // Scan codes, the second code of an extended key.
 namespace ext {
-inline constexpr int home = 71, up = 72, pgup = 73, left = 75, right = 77, end = 79, down = 80,
-                     pgdn = 81, ins = 82, del = 83, f1 = 59, f10 = 68;
+inline constexpr int home = 71, up = 72, pgup = 73, left = 75, right = 77, end = 79, down = 80, pgdn = 81,
+                     ins = 82, del = 83, f1 = 59, f10 = 68;
 }  // namespace ext
 
 }  // namespace key

@@ -38,8 +38,8 @@ void title(program& p) {
     case 'S': view = "SIDE"; break;
     default: return;  // the previous title stays
     }
-    std::snprintf(p.buffer, sizeof p.buffer, "File: %s, %s view%s (Press space to display coord.)",
-                  p.rf.name, view, p.rd->titlenote());
+    std::snprintf(p.buffer, sizeof p.buffer, "File: %s, %s view%s (Press space to display coord.)", p.rf.name,
+                  view, p.rd->titlenote());
 }
 
 int getkey() { return bgi::getch(); }

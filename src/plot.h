@@ -24,12 +24,12 @@ inline bgi::coord pixel(float v) {
 struct plotter {
     screengeom sg;
     viewstate vs;
-    float dh = 0, dv = 0;            // the last point projected: kept across passes
-    float x = 0, y = 0, z = 0;       // the model point of the readout
-    long line = -1;                  // the file line of the block just run; -1: not shown
-    int16_t keypress = 'i';          // the key that ended the last pass or the End prompt
-    long readouts = 0;               // readouts shown so far: one stands on the picture
-    char buffer2[200];               // readout: room for a line number and three floats of any size
+    float dh = 0, dv = 0;       // the last point projected: kept across passes
+    float x = 0, y = 0, z = 0;  // the model point of the readout
+    long line = -1;             // the file line of the block just run; -1: not shown
+    int16_t keypress = 'i';     // the key that ended the last pass or the End prompt
+    long readouts = 0;          // readouts shown so far: one stands on the picture
+    char buffer2[200];          // readout: room for a line number and three floats of any size
 
     // The pen reaches (px, py, pz): projected, nothing drawn yet (both readings).
     void at(float px, float py, float pz) {

@@ -27,14 +27,14 @@ struct extents {
 
 // What the command line chose (the executables fill it in).
 struct runoptions {
-    const char* name = nullptr;   // null: read the name at the prompt
-    bool geometry = false;        // the geometry reading instead of the letters reading
-    std::FILE* moves = nullptr;   // geometry reading: write the tool path here (the caller closes it)
+    const char* name = nullptr;     // null: read the name at the prompt
+    bool geometry = false;          // the geometry reading instead of the letters reading
+    std::FILE* moves = nullptr;     // geometry reading: write the tool path here (the caller closes it)
     std::FILE* diaglist = nullptr;  // geometry reading: its diagnostics once the extents pass made them
-    bool check = false;           // geometry reading: diagnostics and summary only, no graphics
-    long blocklimit = 10000000;   // geometry reading: executed blocks per pass at most
-    bool watch = false;           // redraw when the file changes on disk; a missing file is waited for
-    const char* pick = nullptr;   // geometry reading, the runner: "X,Y", the move to name at the end
-    int threads = 1;              // threads of the passes, 1 (line by line) to workers::most
-    std::size_t window = 0;       // passes over threads: text of a window (0: the usual; tests make it small)
+    bool check = false;             // geometry reading: diagnostics and summary only, no graphics
+    long blocklimit = 10000000;     // geometry reading: executed blocks per pass at most
+    bool watch = false;             // redraw when the file changes on disk; a missing file is waited for
+    const char* pick = nullptr;     // geometry reading, the runner: "X,Y", the move to name at the end
+    int threads = 1;                // threads of the passes, 1 (line by line) to workers::most
+    std::size_t window = 0;  // passes over threads: text of a window (0: the usual; tests make it small)
 };

@@ -30,14 +30,14 @@ struct reader {
     bool skipping = false;         // past linemax: skipping to the line feed
     char* line = nullptr;          // the line handed over: line[n - 1] is its line feed
     std::size_t n = 0;
-    std::size_t whole = 0;         // blk[0, whole) ends with a line feed: its lines are whole
-    bool keeplast = false;         // hand over an unfinished last line too (not reset by begin)
-    bool track = false;            // take the stream's mark before each read, for seek (not reset by begin)
-    bool held = false;             // blk holds the text read at mark `at` (tracked readers)
-    bool canseek = true;           // every mark taken could be gone back to (false on a pipe)
-    dos::filemark at;              // where the stream stood before blk was read
+    std::size_t whole = 0;  // blk[0, whole) ends with a line feed: its lines are whole
+    bool keeplast = false;  // hand over an unfinished last line too (not reset by begin)
+    bool track = false;     // take the stream's mark before each read, for seek (not reset by begin)
+    bool held = false;      // blk holds the text read at mark `at` (tracked readers)
+    bool canseek = true;    // every mark taken could be gone back to (false on a pipe)
+    dos::filemark at;       // where the stream stood before blk was read
     char blk[blocksize + 1];
-    char b[linemax + 2];           // a line that crosses a block edge or is cut
+    char b[linemax + 2];  // a line that crosses a block edge or is cut
 };
 
 // Starts a pass on an open file with an empty line buffer (both passes).
@@ -99,9 +99,8 @@ inline constexpr table restz = maketable("0123456789 .,-+Z", false);
 float field(char* b, std::size_t& j, char axis);
 
 // The powers of ten that a double holds exactly; 10^22 is the largest.
-inline constexpr double exact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr double exact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // field for the usual case, a sign and at most 15 digits around one point,
 // compiled into the scan loop; any other field goes to field (scanline).

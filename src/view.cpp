@@ -8,8 +8,8 @@
 
 #include "keys.h"
 
-void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xvmin, float xvmax,
-             float yvmin, float yvmax, float zvmin, float zvmax, fitwork* work) {
+void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xvmin, float xvmax, float yvmin,
+             float yvmax, float zvmin, float zvmax, fitwork* work) {
     // An axis that never got a value (minimum 999 above maximum -999) is
     // fitted as the point where its coordinate stays while unset, so a 2-D
     // program is centred and scaled like any other instead of shrunk.
@@ -50,8 +50,8 @@ void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xv
 
     const double rc = sg.rescos, rs = sg.ressin;
     float dhm = (float)(((double)xvmax - vs.xc) * rc + ((double)yvmax - vs.yc) * rc);
-    float dvm = (float)(((double)xvmax - vs.xc) * rs - ((double)yvmin - vs.yc) * rs -
-                        ((double)zvmin - vs.zc));
+    float dvm =
+        (float)(((double)xvmax - vs.xc) * rs - ((double)yvmin - vs.yc) * rs - ((double)zvmin - vs.zc));
     float scfx = dhm == 0 ? sg.resh : (float)((double)sg.resh / dhm);
     float scfy = dvm == 0 ? sg.resv : (float)((double)sg.resv / dvm);
     float scf = scfx < scfy ? scfx : scfy;
@@ -60,8 +60,7 @@ void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xv
     if (work) *work = fitwork{dhm, dvm, scfx, scfy};
 }
 
-void projpoint(float x, float y, float z, const screengeom& sg, const viewstate& vs, float& dh,
-               float& dv) {
+void projpoint(float x, float y, float z, const screengeom& sg, const viewstate& vs, float& dh, float& dv) {
     const double ex = (double)x - vs.xc, ey = (double)y - vs.yc, ez = (double)z - vs.zc;
     dh = (float)(sg.resh + ex * vs.scf * vs.xaxisdh + ey * vs.scf * vs.yaxisdh);
     dv = (float)(sg.resv - ex * vs.scf * vs.xaxisdv - ey * vs.scf * vs.yaxisdv - ez * vs.scfzz);

@@ -38,11 +38,10 @@ struct fitwork {
 // Screen geometry from a screen of largest pixel (maxh, maxv), and the ISO
 // view fitted to the extents with a 10 % margin (entry routine, once; the
 // tests also read the working values through work).
-void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xvmin, float xvmax,
-             float yvmin, float yvmax, float zvmin, float zvmax, fitwork* work = nullptr);
+void fitview(screengeom& sg, viewstate& vs, int16_t maxh, int16_t maxv, float xvmin, float xvmax, float yvmin,
+             float yvmax, float zvmin, float zvmax, fitwork* work = nullptr);
 // Screen column dh and row dv of the model point (x, y, z) (plot pass).
-void projpoint(float x, float y, float z, const screengeom& sg, const viewstate& vs, float& dh,
-               float& dv);
+void projpoint(float x, float y, float z, const screengeom& sg, const viewstate& vs, float& dh, float& dv);
 // Turns one axis vector (i, j) of start length h by sign * thetastp and
 // sets its unit direction (dh, dv) (viewcmd, keys 7 and 9).
 void turnaxis(float& i, float& j, float h, float& dh, float& dv, float& alpha, int sign);

@@ -48,8 +48,7 @@ const std::string render = BACKPLOT_RENDER;
 std::string interactive() { return render.substr(0, render.rfind('/') + 1) + "backplot"; }
 
 // The dialogue every run writes before its first message.
-const std::string banner =
-    "\nNC backplot program for Heiden dialogue cnc file, ver 3.1\n";
+const std::string banner = "\nNC backplot program for Heiden dialogue cnc file, ver 3.1\n";
 const std::string prompt = "Input file name: Automatic fitting view.....\n";
 
 std::string repeat(const std::string& s, std::size_t n) {
@@ -83,7 +82,8 @@ bool number(const std::string& f, bool nan = false) {
 
 // One of the forms of the call log.
 bool wellformed(const std::string& line) {
-    if (line == "initgraph" || line == "clearviewport" || line == "cleardevice" || line == "closegraph") return true;
+    if (line == "initgraph" || line == "clearviewport" || line == "cleardevice" || line == "closegraph")
+        return true;
     std::vector<std::string> f;
     std::size_t s = 0, most = line.rfind("outtextxy ", 0) == 0 ? 4 : 6;
     while (f.size() + 1 < most) {
@@ -97,7 +97,8 @@ bool wellformed(const std::string& line) {
     if (op == "setviewport")
         return f.size() == 6 && number(f[1]) && number(f[2]) && number(f[3]) && number(f[4]) &&
                (f[5] == "0" || f[5] == "1");
-    if (op == "setcolor") return f.size() == 2 && (f[1] == "10" || f[1] == "11" || f[1] == "14" || f[1] == "15");
+    if (op == "setcolor")
+        return f.size() == 2 && (f[1] == "10" || f[1] == "11" || f[1] == "14" || f[1] == "15");
     if (op == "outtextxy") return f.size() == 4 && number(f[1]) && number(f[2]);
     if (op == "lineto" || op == "moveto") return f.size() == 3 && number(f[1], true) && number(f[2], true);
     if (op == "getch" || op == "exit") return f.size() == 2 && number(f[1]) && f[1][0] != '-';
@@ -131,7 +132,7 @@ enum class in { null, closed, text, zero };
 enum class out { captured, closed, brokenpipe, full };
 
 struct outcome {
-    bool exited = false;   // ended by itself (not by a signal, not killed for hanging)
+    bool exited = false;  // ended by itself (not by a signal, not killed for hanging)
     int status = -1;
     int signal = 0;
     bool hung = false;
@@ -140,8 +141,8 @@ struct outcome {
 
 // Runs argv in cwd with the standard streams as asked and SIGPIPE at its
 // default, as a shell leaves it; kills it after a generous deadline.
-outcome spawn(const std::vector<std::string>& argv, const std::string& cwd, in stdin_, const std::string& input,
-              out stdout_, int seconds = 120) {
+outcome spawn(const std::vector<std::string>& argv, const std::string& cwd, in stdin_,
+              const std::string& input, out stdout_, int seconds = 120) {
     outcome r;
     char outpath[] = "/tmp/badinput-out-XXXXXX", errpath[] = "/tmp/badinput-err-XXXXXX",
          inpath[] = "/tmp/badinput-in-XXXXXX";
@@ -270,7 +271,8 @@ std::vector<std::string> linesofpass(const std::string& log, std::size_t pass) {
     return v;
 }
 
-const std::string square = "0 BEGIN PGM 1 MM\nL X+0 Y+0 Z+0 F100\nL X+100\nL Y+50\nCC X+50 Y+50\nC X+0 Y+50 DR+\nL Z-10\n";
+const std::string square =
+    "0 BEGIN PGM 1 MM\nL X+0 Y+0 Z+0 F100\nL X+100\nL Y+50\nCC X+50 Y+50\nC X+0 Y+50 DR+\nL Z-10\n";
 
 std::string keys(const std::string& key, std::size_t n) {
     std::string s;
@@ -304,8 +306,9 @@ const std::vector<filerow> filerows = {
      [](const run& r, const std::string&) {
          // A NUL that ends a field is passed over; one where a scan step
          // begins ends the line's scan; one right after X ends an empty field.
-         EXPECT_EQ(readouts(r.log), (std::vector<std::string>{"X1.000 Y2.000 Z-999.000*", "X1.000 Y2.000 Z-999.000*",
-                                                              "X0.000 Y2.000 Z-999.000*"}));
+         EXPECT_EQ(readouts(r.log),
+                   (std::vector<std::string>{"X1.000 Y2.000 Z-999.000*", "X1.000 Y2.000 Z-999.000*",
+                                             "X0.000 Y2.000 Z-999.000*"}));
      }},
     {"a 10 MB line",
      [](const scratch& s) {
@@ -319,7 +322,8 @@ const std::vector<filerow> filerows = {
                    (std::vector<std::string>{"X1.000 Y2.000 Z-999.000*", "X5.000 Y2.000 Z-999.000*"}));
      }},
     {"no line feed at all", bytes("L X+10 Y+5 Z+1 L X+20 L X+30"), "", 0, processing, nothingdrawn},
-    {"a 200-digit number", bytes("L X+" + std::string(200, '9') + " Y+1\n"), "@0:<space> <space>", 0, processing,
+    {"a 200-digit number", bytes("L X+" + std::string(200, '9') + " Y+1\n"), "@0:<space> <space>", 0,
+     processing,
      [](const run& r, const std::string&) {
          EXPECT_EQ(readouts(r.log), (std::vector<std::string>{"Xinf Y1.000 Z-999.000*"}));
      }},
@@ -329,20 +333,23 @@ const std::vector<filerow> filerows = {
          EXPECT_EQ(readouts(r.log),
                    (std::vector<std::string>{"X0.000 Y-0.000 Z0.000*", "X1.200 Y-0.000 Z-0.000*"}));
      }},
-    {"a digit and 60 zeros, and its readout", bytes("L X+1" + std::string(60, '0') + " Y-1" + std::string(60, '0') + " Z+5\n"),
-     "@0:<space> <space>", 0, processing,
+    {"a digit and 60 zeros, and its readout",
+     bytes("L X+1" + std::string(60, '0') + " Y-1" + std::string(60, '0') + " Z+5\n"), "@0:<space> <space>",
+     0, processing,
      [](const run& r, const std::string&) {
          EXPECT_EQ(readouts(r.log), (std::vector<std::string>{"Xinf Y-inf Z5.000*"}));
      }},
-    {"every X is 1e30",
-     bytes([] {
+    {"every X is 1e30", bytes([] {
          std::string s;
-         for (int k = 0; k < 20; ++k) s += "L X+1" + std::string(30, '0') + " Y+" + std::to_string(k) + " Z-" + std::to_string(k) + "\n";
+         for (int k = 0; k < 20; ++k)
+             s += "L X+1" + std::string(30, '0') + " Y+" + std::to_string(k) + " Z-" + std::to_string(k) +
+                  "\n";
          return s;
      }()),
      "@19:<space> <space>", 0, processing,
      [](const run& r, const std::string&) {
-         EXPECT_EQ(readouts(r.log), (std::vector<std::string>{"X1000000015047466219876688855040.000 Y19.000 Z-19.000*"}));
+         EXPECT_EQ(readouts(r.log),
+                   (std::vector<std::string>{"X1000000015047466219876688855040.000 Y19.000 Z-19.000*"}));
          EXPECT_EQ(countprefix(r.log, "lineto"), 20u);
      }},
     {"10 000 presses of + to zoom in", bytes(square), keys("+", 10000), 0, processing,
@@ -366,18 +373,23 @@ const std::vector<filerow> filerows = {
      },
      "", 0, processing,
      [](const run& r, const std::string& file) {
-         EXPECT_EQ(count(r.log, "outtextxy 10 10 File: " + file + ", ISO view (Press space to display coord.)"), 1u);
+         EXPECT_EQ(
+             count(r.log, "outtextxy 10 10 File: " + file + ", ISO view (Press space to display coord.)"),
+             1u);
      }},
-    {"a name of 4000 characters that names nothing", [](const scratch& s) { return longname(s, 4000, false); }, "", 1,
-     cantopen, nullptr},
+    {"a name of 4000 characters that names nothing",
+     [](const scratch& s) { return longname(s, 4000, false); }, "", 1, cantopen, nullptr},
     {"a name with blanks", bytes(square, "my prog.h"), "", 0, processing, nullptr},
     {"a name with %s%n", bytes(square, "a%s%n%d.h"), "", 0, processing,
      [](const run& r, const std::string&) {
-         EXPECT_EQ(count(r.log, "outtextxy 10 10 File: a%s%n%d.h, ISO view (Press space to display coord.)"), 1u);
+         EXPECT_EQ(count(r.log, "outtextxy 10 10 File: a%s%n%d.h, ISO view (Press space to display coord.)"),
+                   1u);
      }},
-    {"a missing name with %s%n", [](const scratch&) { return std::string("gone%s%n.h"); }, "", 1, cantopen, nullptr},
+    {"a missing name with %s%n", [](const scratch&) { return std::string("gone%s%n.h"); }, "", 1, cantopen,
+     nullptr},
     {"a name with non-ASCII bytes", bytes(square, "pr\xc3\xb6g\xff\x80.h"), "", 0, processing, nullptr},
-    {"a folder", [](const scratch& s) {
+    {"a folder",
+     [](const scratch& s) {
          mkdir(s.path("folder.h").c_str(), 0755);
          return std::string("folder.h");
      },
@@ -396,7 +408,8 @@ TEST_P(FileRow, EndsWithItsMessageAndStatus) {
     const std::string file = row.make(s);
     const std::string trace = s.path("trace.log");
     run r;
-    r.o = spawn({render, "--keys", row.keys, "--trace", trace, "--", file}, s.dir(), in::null, "", out::captured);
+    r.o = spawn({render, "--keys", row.keys, "--trace", trace, "--", file}, s.dir(), in::null, "",
+                out::captured);
     r.log = slurp(trace);
     expectclean(r.o);
     EXPECT_EQ(r.o.status, row.status);
@@ -412,8 +425,7 @@ TEST_P(FileRow, EndsWithItsMessageAndStatus) {
 
 std::string rowname(const ::testing::TestParamInfo<filerow>& info) {
     std::string n;
-    for (const char* p = info.param.name; *p; ++p)
-        n += std::isalnum((unsigned char)*p) ? *p : '_';
+    for (const char* p = info.param.name; *p; ++p) n += std::isalnum((unsigned char)*p) ? *p : '_';
     return n;
 }
 
@@ -429,10 +441,11 @@ TEST(BadInput, FileWithoutReadPermission) {
     std::vector<std::string> argv = {render, "secret.h"};
     if (geteuid() == 0) {
         const char* setpriv = "/usr/bin/setpriv";
-        if (access(setpriv, X_OK) != 0) GTEST_SKIP() << "running as root without setpriv: cannot drop the right to read";
+        if (access(setpriv, X_OK) != 0)
+            GTEST_SKIP() << "running as root without setpriv: cannot drop the right to read";
         std::vector<std::string> drop = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-        outcome probe = spawn({drop[0], drop[1], drop[2], drop[3], drop[4], render, "--version"}, s.dir(), in::null, "",
-                              out::captured);
+        outcome probe = spawn({drop[0], drop[1], drop[2], drop[3], drop[4], render, "--version"}, s.dir(),
+                              in::null, "", out::captured);
         if (!probe.exited || probe.status != 0)
             GTEST_SKIP() << "the user nobody cannot run " << render << " here: " << probe.stderrText;
         argv.insert(argv.begin(), drop.begin(), drop.end());
@@ -467,7 +480,8 @@ const std::vector<streamrow> streamrows = {
     {"only blanks typed", in::text, " \t\n\n  \n", out::captured, 1, "Can't open file "},
     {"a name with a blank typed", in::text, "my prog.h\n", out::captured, 1, "Can't open file my"},
     {"a name with %s%n typed", in::text, "%s%n%x\n", out::captured, 1, "Can't open file %s%n%x"},
-    {"a name of 4000 characters typed", in::text, longtyped + "\n", out::captured, 1, "Can't open file " + longtyped},
+    {"a name of 4000 characters typed", in::text, longtyped + "\n", out::captured, 1,
+     "Can't open file " + longtyped},
     {"a name longer than the program holds typed", in::text, toolong + " rest\n", out::captured, 1,
      "Can't open file " + toolong.substr(0, 8192)},
     {"standard output closed", in::text, "missing.h\n", out::closed, 1, ""},
@@ -511,7 +525,8 @@ TEST(BadInput, RenderWithoutStandardOutput) {
     for (out o : {out::closed, out::brokenpipe}) {
         scratch s;
         spit(s.path("prog.h"), square);
-        outcome r = spawn({render, "--keys", "t", "--trace", s.path("trace.log"), "prog.h"}, s.dir(), in::null, "", o);
+        outcome r = spawn({render, "--keys", "t", "--trace", s.path("trace.log"), "prog.h"}, s.dir(),
+                          in::null, "", o);
         expectclean(r);
         EXPECT_EQ(r.status, 0);
         const std::string log = slurp(s.path("trace.log"));
@@ -531,14 +546,23 @@ TEST(BadInput, AnOutputThatIsTheInputIsRefused) {
         std::function<void(const scratch&)> setup;
     } table[] = {
         {"--trace naming the input", "prog.h", {"--trace", "prog.h"}, nullptr},
-        {"--trace naming a symlink to the input", "prog.h", {"--trace", "link.h"},
+        {"--trace naming a symlink to the input",
+         "prog.h",
+         {"--trace", "link.h"},
          [](const scratch& s) { (void)!symlink("prog.h", s.path("link.h").c_str()); }},
-        {"--trace naming a hard link to the input", "prog.h", {"--trace", "hard.h"},
+        {"--trace naming a hard link to the input",
+         "prog.h",
+         {"--trace", "hard.h"},
          [](const scratch& s) { (void)!link(s.path("prog.h").c_str(), s.path("hard.h").c_str()); }},
         {"--png writing its first picture onto the input", "wait-001.png", {"--png", "."}, nullptr},
-        {"--png writing a later picture onto the input", "wait-002.png", {"--keys", "t", "--png", "."}, nullptr},
+        {"--png writing a later picture onto the input",
+         "wait-002.png",
+         {"--keys", "t", "--png", "."},
+         nullptr},
         {"--moves naming the input", "prog.h", {"--geometry", "--moves", "prog.h"}, nullptr},
-        {"--moves naming a symlink to the input", "prog.h", {"--geometry", "--moves", "link.h"},
+        {"--moves naming a symlink to the input",
+         "prog.h",
+         {"--geometry", "--moves", "link.h"},
          [](const scratch& s) { (void)!symlink("prog.h", s.path("link.h").c_str()); }},
     };
     for (const auto& t : table) {
@@ -552,7 +576,8 @@ TEST(BadInput, AnOutputThatIsTheInputIsRefused) {
         EXPECT_FALSE(r.hung) << t.name;
         EXPECT_TRUE(r.exited) << t.name;
         EXPECT_EQ(r.status, 2) << t.name;
-        EXPECT_NE(r.stderrText.find("it is the input file"), std::string::npos) << t.name << ": " << r.stderrText;
+        EXPECT_NE(r.stderrText.find("it is the input file"), std::string::npos)
+            << t.name << ": " << r.stderrText;
         EXPECT_EQ(slurp(s.path(t.input)), square) << t.name << ": the input was changed";
     }
 }
@@ -561,8 +586,11 @@ TEST(BadInput, AnOutputThatIsTheInputIsRefused) {
 // failure, told on standard error with status 2, never a success. (A broken
 // pipe stays quiet: RenderWithoutStandardOutput.)
 TEST(BadInput, RenderWithAFullStandardOutput) {
-    const std::vector<std::string> runs[] = {{"prog.h"}, {"--keys", "t", "--trace", "trace.log", "prog.h"},
-                                             {"missing.h"}, {"--help"}, {"--version"}};
+    const std::vector<std::string> runs[] = {{"prog.h"},
+                                             {"--keys", "t", "--trace", "trace.log", "prog.h"},
+                                             {"missing.h"},
+                                             {"--help"},
+                                             {"--version"}};
     for (const auto& args : runs) {
         scratch s;
         spit(s.path("prog.h"), square);
@@ -606,9 +634,9 @@ private:
 
 // When the change comes.
 enum when {
-    firstend,  // at the first End prompt, after the first drawing
-    atstart,   // at the graphics start, between the extents pass and the first drawing
-    beforerun, // before the extents pass
+    firstend,   // at the first End prompt, after the first drawing
+    atstart,    // at the graphics start, between the extents pass and the first drawing
+    beforerun,  // before the extents pass
 };
 
 struct changerow {
@@ -616,8 +644,8 @@ struct changerow {
     when at;
     std::function<void(const std::string& path)> change;
     int status;
-    std::string message;     // the last line of the standard output
-    std::size_t secondlines; // lines the second drawing draws (the first, when at the start)
+    std::string message;      // the last line of the standard output
+    std::size_t secondlines;  // lines the second drawing draws (the first, when at the start)
     std::string content = square;
 };
 
@@ -628,14 +656,16 @@ const std::string longsquare = square + repeat("; padding\n", 40000) + "L X+999\
 void failsecondread(const std::string&) { dos::failread(2); }
 
 const std::vector<changerow> changerows = {
-    {"deleted after the first drawing", firstend, [](const std::string& p) { unlink(p.c_str()); }, 1, "Can't open file ", 0},
-    {"deleted after the extents pass", atstart, [](const std::string& p) { unlink(p.c_str()); }, 1, "Can't open file ", 0},
-    {"truncated after the first drawing", firstend, [](const std::string& p) { (void)!truncate(p.c_str(), 36); }, 0,
-     "Processing.....", 2},
-    {"truncated inside a line after the first drawing", firstend, [](const std::string& p) { (void)!truncate(p.c_str(), 40); },
-     0, "Processing.....", 2},
-    {"emptied after the extents pass", atstart, [](const std::string& p) { (void)!truncate(p.c_str(), 0); }, 0,
-     "Processing.....", 0},
+    {"deleted after the first drawing", firstend, [](const std::string& p) { unlink(p.c_str()); }, 1,
+     "Can't open file ", 0},
+    {"deleted after the extents pass", atstart, [](const std::string& p) { unlink(p.c_str()); }, 1,
+     "Can't open file ", 0},
+    {"truncated after the first drawing", firstend,
+     [](const std::string& p) { (void)!truncate(p.c_str(), 36); }, 0, "Processing.....", 2},
+    {"truncated inside a line after the first drawing", firstend,
+     [](const std::string& p) { (void)!truncate(p.c_str(), 40); }, 0, "Processing.....", 2},
+    {"emptied after the extents pass", atstart, [](const std::string& p) { (void)!truncate(p.c_str(), 0); },
+     0, "Processing.....", 0},
     // A read error is no end of file: the pass is not cut short in silence.
     {"a read error in the extents pass", beforerun, failsecondread, 1, "Can't read file ", 0, longsquare},
     {"a read error in the first drawing", atstart, failsecondread, 1, "Can't read file ", 0, longsquare},

@@ -22,8 +22,8 @@ struct ranges {
 };
 
 std::ostream& operator<<(std::ostream& o, const ranges& r) {
-    return o << "X " << r.xmin << " to " << r.xmax << ", Y " << r.ymin << " to " << r.ymax << ", Z "
-             << r.zmin << " to " << r.zmax;
+    return o << "X " << r.xmin << " to " << r.xmax << ", Y " << r.ymin << " to " << r.ymax << ", Z " << r.zmin
+             << " to " << r.zmax;
 }
 
 constexpr ranges unset{999, -999, 999, -999, 999, -999};
@@ -119,12 +119,14 @@ TEST_F(ExtentsTest, EdgeCaseTable) {
         {"a value that converts to -999", "L X+5\nL X-999.00001\n", {5, 5, 999, -999, 999, -999}},
         {"a value just off -999", "L X+5\nL X-999.0001\n", {-999.0001f, 5, 999, -999, 999, -999}},
         {"the circle centre and what follows it never count",
-         "L X+10 Y+20 Z+5 F100\nCC X+500 Y+500\nX+700\nC X+60 Y+50\n", {10, 60, 20, 50, 5, 5}},
+         "L X+10 Y+20 Z+5 F100\nCC X+500 Y+500\nX+700\nC X+60 Y+50\n",
+         {10, 60, 20, 50, 5, 5}},
         {"a CC line alone", "CC X+50 Y+50\n", unset},
         {"CC after L on the same line", "L CC X+5\n", unset},
         {"a CC that ends a field is a C", "L X+5 CC\n", {5, 5, 999, -999, 999, -999}},
         {"L after CC on the same line", "CC L X+5\n", {5, 5, 999, -999, 999, -999}},
-        {"lines without letters count after a motion line", "L X+1\nX+9\nEND PGM\n",
+        {"lines without letters count after a motion line",
+         "L X+1\nX+9\nEND PGM\n",
          {1, 9, 999, -999, 999, -999}},
         {"the X of MAX", "L X-50 Y+0 R0 F MAX\n", {0, 0, 0, 0, 999, -999}},
         {"equal values change nothing", "L X+5 Y+5 Z+5\nL X+5 Y+5 Z+5\n", {5, 5, 5, 5, 5, 5}},

@@ -46,7 +46,8 @@ TEST(FontTest, NoTwoGlyphsAreIdentical) {
     for (int a = 0; a < 96; ++a)
         for (int b = a + 1; b < 96; ++b)
             EXPECT_FALSE(std::equal(bgi::font8x8[a], bgi::font8x8[a] + 8, bgi::font8x8[b]))
-                << name(a) << " and " << name(b) << " look the same:\n" << picture(a);
+                << name(a) << " and " << name(b) << " look the same:\n"
+                << picture(a);
 }
 
 // Text is drawn in 8-pixel cells with nothing in between, so ink in the last

@@ -101,7 +101,8 @@ TEST_F(GeometryScreen, AFullCircleIsDrawnRoundWhereItsCentreAndRadiusPutIt) {
             const double fy = std::fabs(y - 47.0) > std::fabs(y + 1 - 47.0) ? y : y + 1.0;
             EXPECT_LE(std::hypot(nx - 31.0, ny - 47.0), 27.9 + 1.0) << "pixel " << x << "," << y;
             EXPECT_GE(std::hypot(fx - 31.0, fy - 47.0), 27.9 - 1.0) << "pixel " << x << "," << y;
-            minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+            minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y),
+            maxy = std::max(maxy, y);
         }
     EXPECT_GT(n, 100);  // a ring of about 2 pi 27.9 = 175 pixels, not a dot or a chord
     EXPECT_EQ(minx, 3);
@@ -123,7 +124,8 @@ TEST_F(GeometryScreen, TheReadoutNamesTheLineOfTheBlockReached) {
 
 // The title counts the diagnostics; their list comes after the graphics close.
 TEST_F(GeometryScreen, TheTitleCountsTheDiagnostics) {
-    const screenrun r = run("L X+0 Y+0 Z+0 FMAX\nCR X+50 Y+0 R+10 DR+\nCYCL DEF 200 DRILLING\nL A+90\n", "", 640, 480);
+    const screenrun r =
+        run("L X+0 Y+0 Z+0 FMAX\nCR X+50 Y+0 R+10 DR+\nCYCL DEF 200 DRILLING\nL A+90\n", "", 640, 480);
     ASSERT_EQ(r.status, 0);
     bool titled = false;
     for (const std::string& l : r.log)
@@ -142,11 +144,12 @@ TEST_F(GeometryScreen, RapidsAndFeedsHaveTheirColoursAndThePathStartsAtItsFirstP
     ASSERT_EQ(r.status, 0);
     std::vector<std::string> draw;
     for (const std::string& l : r.log)
-        if (l.rfind("lineto", 0) == 0 || l.rfind("moveto", 0) == 0 || l == "setcolor 12" || l == "setcolor 10")
+        if (l.rfind("lineto", 0) == 0 || l.rfind("moveto", 0) == 0 || l == "setcolor 12" ||
+            l == "setcolor 10")
             draw.push_back(l.substr(0, 6) == "lineto" || l.substr(0, 6) == "moveto" ? l.substr(0, 6) : l);
     // The first colour is the pass loop's own, before the reading draws.
-    const std::vector<std::string> want = {"setcolor 10", "moveto", "setcolor 12", "lineto", "setcolor 12",
-                                           "lineto", "setcolor 10", "lineto"};
+    const std::vector<std::string> want = {"setcolor 10", "moveto", "setcolor 12", "lineto",
+                                           "setcolor 12", "lineto", "setcolor 10", "lineto"};
     EXPECT_EQ(draw, want);
 }
 

@@ -107,7 +107,7 @@ outcome spawn(const std::vector<std::string>& argv, const scratch& s) {
 
 struct move {
     int line;
-    std::string kind;  // rapid, feed, arc
+    std::string kind;       // rapid, feed, arc
     std::vector<double> v;  // X Y Z, and for arcs CX CY CZ SWEEP
 };
 
@@ -158,9 +158,10 @@ std::vector<move> parsemoves(const std::string& text) {
             s = e + 1;
         }
         move m{};
-        bool shape = f.size() >= 5 && !f[0].empty() && f[0].size() < 9 &&
-                     f[0].find_first_not_of("0123456789") == std::string::npos &&
-                     ((f[1] == "arc" && f.size() == 9) || ((f[1] == "rapid" || f[1] == "feed") && f.size() == 5));
+        bool shape =
+            f.size() >= 5 && !f[0].empty() && f[0].size() < 9 &&
+            f[0].find_first_not_of("0123456789") == std::string::npos &&
+            ((f[1] == "arc" && f.size() == 9) || ((f[1] == "rapid" || f[1] == "feed") && f.size() == 5));
         bool numbers = shape;
         for (std::size_t i = 2; numbers && i < f.size(); ++i) numbers = wellwritten(f[i]);
         EXPECT_TRUE(numbers) << "row " << k << " of the moves file: " << ls[k];
@@ -178,7 +179,8 @@ std::vector<move> parsemoves(const std::string& text) {
 void expectmoves(const std::vector<move>& got, const std::vector<move>& want) {
     ASSERT_EQ(got.size(), want.size()) << "listed:\n" << show(got) << "expected:\n" << show(want);
     for (std::size_t k = 0; k < want.size(); ++k) {
-        bool same = got[k].line == want[k].line && got[k].kind == want[k].kind && got[k].v.size() == want[k].v.size();
+        bool same =
+            got[k].line == want[k].line && got[k].kind == want[k].kind && got[k].v.size() == want[k].v.size();
         for (std::size_t i = 0; same && i < want[k].v.size(); ++i)
             same = std::fabs(got[k].v[i] - want[k].v[i]) <= 5e-4;
         EXPECT_TRUE(same) << "row " << k + 1 << ": listed " << show(got[k]) << ", expected " << show(want[k]);
@@ -249,6 +251,7 @@ void PrintTo(const geomcase& c, std::ostream* os) { *os << c.name; }
 
 const double r2 = std::sqrt(2.0);
 
+// clang-format off
 const std::vector<geomcase> cases = {
     {"arcs_DR_plus_and_minus",
      {"BEGIN PGM DR MM",
@@ -1031,6 +1034,7 @@ const std::vector<geomcase> cases = {
      {F(1, 0, 0, 0), F(4, 4, 0, 0)},
      {W(3), E(3), W(4)}},
 };
+// clang-format on
 
 class GeometryTable : public ::testing::TestWithParam<geomcase> {};
 
@@ -1043,7 +1047,8 @@ TEST_P(GeometryTable, MovesAndDiagnostics) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.status, 0) << r.err;
     std::set<diag> got = parsediags(r.err, file);
-    EXPECT_EQ(got, c.diags) << "diagnostics at" << show(got) << ", expected at" << show(c.diags) << "\n" << r.err;
+    EXPECT_EQ(got, c.diags) << "diagnostics at" << show(got) << ", expected at" << show(c.diags) << "\n"
+                            << r.err;
     expectmoves(parsemoves(slurp(moves)), c.moves);
 }
 
@@ -1072,7 +1077,8 @@ TEST(GeometryDiagnostics, CPTurnsWithIPAWhenDRDisagrees) {
 TEST(GeometryDiagnostics, OncePerRunWhateverThePasses) {
     scratch s;
     const std::string file = s.path("prog.h");
-    spit(file, program({"L X+0 Y+0 Z+0 R0 F100", "CYCL DEF 200 DRILLING", "CR X+30 Y+0 R+10 DR+", "L X+0 A+5 B+5"}));
+    spit(file, program({"L X+0 Y+0 Z+0 R0 F100", "CYCL DEF 200 DRILLING", "CR X+30 Y+0 R+10 DR+",
+                        "L X+0 A+5 B+5"}));
     const std::vector<std::vector<std::string>> runs = {
         {render, "--geometry", "--keys", "t f s i + -", file},
         {render, "--geometry", "--moves", s.path("moves.txt"), file},
@@ -1125,6 +1131,7 @@ struct checkcase {
 
 void PrintTo(const checkcase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const std::vector<checkcase> checks = {
     // Feed: 12 (Z+10 -> Z-2) at F100 = 0.12 min; 30 at FAUTO = F500, 0.06;
     // the half circle of R10 about (30,10), pi*10 = 31.4159 at F200,
@@ -1188,6 +1195,7 @@ const std::vector<checkcase> checks = {
      "rapid path: 0.0000 mm\n"
      "machining time: 1.2573 min\n"},
 };
+// clang-format on
 
 class GeometryCheckSummary : public ::testing::TestWithParam<checkcase> {};
 
@@ -1271,10 +1279,11 @@ TEST(GeometryCallPgm, SiblingWithDrivePath) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(slurp(moves), "# backplot moves\n"
-                            "1\tfeed\t0.0000\t0.0000\t0.0000\n"
-                            "sub.H:2\tfeed\t5.0000\t0.0000\t0.0000\n"
-                            "3\tfeed\t5.0000\t5.0000\t0.0000\n");
+    EXPECT_EQ(slurp(moves),
+              "# backplot moves\n"
+              "1\tfeed\t0.0000\t0.0000\t0.0000\n"
+              "sub.H:2\tfeed\t5.0000\t0.0000\t0.0000\n"
+              "3\tfeed\t5.0000\t5.0000\t0.0000\n");
 }
 
 // SEL PATTERN names a point table beside the program (drive dropped, case
@@ -1285,12 +1294,17 @@ TEST(GeometryCallPgm, SiblingWithDrivePath) {
 TEST(GeometryCallPgm, PointTableOfSelPattern) {
     scratch s;
     const std::string file = s.path("prog.h"), moves = s.path("moves.txt");
-    spit(s.path("holes.pnt"), program({"BEGIN holes.pnt MM", "NR   X        Y        Z        FADE",
-                                       "0    +10      +0       +0", "1    +20      +0       +0       Y",
-                                       "2    +30      +5       -1", "[END]"}));
-    const std::vector<std::string> head = {"TOOL CALL 1 Z S1000", "L X+0 Y+0 Z+50 R0 FMAX",
-                                           "CYCL DEF 200 DRILLING ~", "  Q200=+2 ~", "  Q201=-5 ~",
-                                           "  Q206=+100 ~", "  Q203=+0 ~", "  Q204=+10"};
+    spit(s.path("holes.pnt"),
+         program({"BEGIN holes.pnt MM", "NR   X        Y        Z        FADE", "0    +10      +0       +0",
+                  "1    +20      +0       +0       Y", "2    +30      +5       -1", "[END]"}));
+    const std::vector<std::string> head = {"TOOL CALL 1 Z S1000",
+                                           "L X+0 Y+0 Z+50 R0 FMAX",
+                                           "CYCL DEF 200 DRILLING ~",
+                                           "  Q200=+2 ~",
+                                           "  Q201=-5 ~",
+                                           "  Q206=+100 ~",
+                                           "  Q203=+0 ~",
+                                           "  Q204=+10"};
     std::vector<std::string> prog = head;
     prog.insert(prog.end(), {"SEL PATTERN \"TNC:\\HOLES\"", "CYCL CALL PAT"});
     spit(file, program(prog));
@@ -1298,16 +1312,17 @@ TEST(GeometryCallPgm, PointTableOfSelPattern) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(slurp(moves), "# backplot moves\n"
-                            "2\trapid\t0.0000\t0.0000\t50.0000\n"
-                            "10\trapid\t10.0000\t0.0000\t50.0000\n"
-                            "10\trapid\t10.0000\t0.0000\t2.0000\n"
-                            "10\tfeed\t10.0000\t0.0000\t-5.0000\n"
-                            "10\trapid\t10.0000\t0.0000\t10.0000\n"
-                            "10\trapid\t30.0000\t5.0000\t10.0000\n"
-                            "10\trapid\t30.0000\t5.0000\t1.0000\n"
-                            "10\tfeed\t30.0000\t5.0000\t-6.0000\n"
-                            "10\trapid\t30.0000\t5.0000\t9.0000\n");
+    EXPECT_EQ(slurp(moves),
+              "# backplot moves\n"
+              "2\trapid\t0.0000\t0.0000\t50.0000\n"
+              "10\trapid\t10.0000\t0.0000\t50.0000\n"
+              "10\trapid\t10.0000\t0.0000\t2.0000\n"
+              "10\tfeed\t10.0000\t0.0000\t-5.0000\n"
+              "10\trapid\t10.0000\t0.0000\t10.0000\n"
+              "10\trapid\t30.0000\t5.0000\t10.0000\n"
+              "10\trapid\t30.0000\t5.0000\t1.0000\n"
+              "10\tfeed\t30.0000\t5.0000\t-6.0000\n"
+              "10\trapid\t30.0000\t5.0000\t9.0000\n");
     prog = head;
     prog.insert(prog.end(), {"SEL PATTERN \"nosuch.pnt\"", "CYCL CALL PAT"});
     spit(file, program(prog));
@@ -1323,7 +1338,8 @@ TEST(GeometryCallPgm, MissingSelfCallAndNamedLines) {
     scratch s;
     const std::string file = s.path("prog.h"), sub = s.path("sub.h");
     spit(sub, program({"L IX+5", "CALL PGM sub.h", "CR X+99 Y+0 R+1 DR+"}));
-    spit(file, program({"L X+0 Y+0 Z+0 R0 F100", "CALL PGM TNC:\\gone\\nothere.h", "CALL PGM prog.h", "CALL PGM sub"}));
+    spit(file, program({"L X+0 Y+0 Z+0 R0 F100", "CALL PGM TNC:\\gone\\nothere.h", "CALL PGM prog.h",
+                        "CALL PGM sub"}));
     outcome r = spawn({render, "--geometry", "--check", file}, s);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 3);
@@ -1347,7 +1363,8 @@ TEST(GeometryBudget, EndlessLoopStops) {
     outcome r = spawn({render, "--geometry", "--block-limit", "10", "--moves", moves, file}, s);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(parsediags(r.err, file), std::set<diag>{E(3)}) << r.err;
-    expectmoves(parsemoves(slurp(moves)), {F(1, 0, 0, 0), F(3, 1, 0, 0), F(3, 2, 0, 0), F(3, 3, 0, 0), F(3, 4, 0, 0)});
+    expectmoves(parsemoves(slurp(moves)),
+                {F(1, 0, 0, 0), F(3, 1, 0, 0), F(3, 2, 0, 0), F(3, 3, 0, 0), F(3, 4, 0, 0)});
     r = spawn({render, "--geometry", "--block-limit=10", "--check", file}, s);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out.rfind("blocks: 10\nmoves: 5\n", 0), 0u) << r.out;
@@ -1370,20 +1387,27 @@ void PrintTo(const collisioncase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<collisioncase> collisioncases = {
     // Down at rapid into the blank: enters through the top at (50, 50, 0).
-    {"rapid_into_the_blank", {"L X+50 Y+50 Z+10 R0 FMAX", "L Z-5 FMAX"}, {W(4)}, "X+50.0000 Y+50.0000 Z+0.0000"},
+    {"rapid_into_the_blank",
+     {"L X+50 Y+50 Z+10 R0 FMAX", "L Z-5 FMAX"},
+     {W(4)},
+     "X+50.0000 Y+50.0000 Z+0.0000"},
     // After a feed cut to -10, a rapid to -5 is in cut air; one to -15 is not.
     {"rapid_within_the_cut_depth",
      {"L X+50 Y+50 Z+10 R0 FMAX", "L Z-10 F100", "L Z+5 FMAX", "L X+60 FMAX", "L Z-5 FMAX", "L Z-15 FMAX"},
-     {W(8)}, "Z-10.0000"},
+     {W(8)},
+     "Z-10.0000"},
     // A rapid beside the blank, below its top, touches nothing.
     {"rapid_beside_the_blank", {"L X-20 Y+50 Z+10 R0 FMAX", "L Z-15 FMAX", "L Y-20 FMAX"}, {}, ""},
     // 2 mm through the bottom is a through cut; 2.5 mm is the table, entered at 2 mm.
     {"feed_into_the_table",
      {"L X+50 Y+50 Z+10 R0 FMAX", "L Z-22 F100", "L Z+10 FMAX", "L X+20 FMAX", "L Z-22,5 F100"},
-     {W(7)}, "X+20.0000 Y+50.0000 Z-22.0000"},
+     {W(7)},
+     "X+20.0000 Y+50.0000 Z-22.0000"},
     // A clean program: over at clearance, down at feed, up at rapid.
     {"clean_program",
-     {"L X+50 Y+50 Z+10 R0 FMAX", "L Z+2 FMAX", "L Z-5 F100", "L X+60", "L Z+10 FMAX", "L X+0 Y+0 FMAX"}, {}, ""},
+     {"L X+50 Y+50 Z+10 R0 FMAX", "L Z+2 FMAX", "L Z-5 F100", "L X+60", "L Z+10 FMAX", "L X+0 Y+0 FMAX"},
+     {},
+     ""},
 };
 
 class GeometryCollision : public ::testing::TestWithParam<collisioncase> {};

@@ -60,9 +60,8 @@ protected:
             scan::scanline(r.line, r.n, x, y, z, react);
             return true;
         });
-        const std::string together = run(path, [](scan::reader& r, float& x, float& y, float& z, auto& react) {
-            return scan::nextscan(r, x, y, z, react);
-        });
+        const std::string together = run(path, [](scan::reader& r, float& x, float& y, float& z,
+                                                  auto& react) { return scan::nextscan(r, x, y, z, react); });
         EXPECT_EQ(apart, together);
     }
     std::string path = ::testing::TempDir() + "nextscan_test_" + std::to_string(getpid()) + ".h";
@@ -110,7 +109,8 @@ TEST_F(NextscanTest, RandomBytes) {
     for (int round = 0; round < 20; ++round) {
         std::string s;
         const std::size_t size = 1000 + rng() % 600000;
-        for (std::size_t i = 0; i < size; ++i) s += alphabet[rng() % (sizeof alphabet)];  // the final zero too
+        for (std::size_t i = 0; i < size; ++i)
+            s += alphabet[rng() % (sizeof alphabet)];  // the final zero too
         same(s);
         if (HasFailure()) break;
     }

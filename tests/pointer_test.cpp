@@ -9,16 +9,16 @@ TEST(Pointer, ClicksDragsAndTurns) {
     struct {
         int button;
         bool shift;
-        int x1, y1;          // where the button comes up, from (100, 100)
+        int x1, y1;  // where the button comes up, from (100, 100)
         bgi::gesture::kind k;
-        int dx, dy;          // the whole of the drag's gestures
+        int dx, dy;  // the whole of the drag's gestures
     } cases[] = {
         {1, false, 101, 102, bgi::gesture::click, 0, 0},  // under 3 pixels: a click
         {1, false, 140, 70, bgi::gesture::pan, 40, -30},
-        {1, false, 103, 100, bgi::gesture::pan, 3, 0},    // 3 pixels: a drag
+        {1, false, 103, 100, bgi::gesture::pan, 3, 0},  // 3 pixels: a drag
         {1, true, 164, 100, bgi::gesture::turn, 64, 0},
         {3, false, 90, 100, bgi::gesture::turn, -10, 0},
-        {3, false, 101, 100, bgi::gesture::turn, 0, 0},   // a right click does nothing
+        {3, false, 101, 100, bgi::gesture::turn, 0, 0},  // a right click does nothing
     };
     for (const auto& c : cases) {
         bgi::dragger d;

@@ -103,9 +103,7 @@ protected:
 };
 
 // What the console shows before the graphics start.
-std::string banner() {
-    return "\nNC backplot program for Heiden dialogue cnc file, ver 3.1\n";
-}
+std::string banner() { return "\nNC backplot program for Heiden dialogue cnc file, ver 3.1\n"; }
 const char dialogue[] = "Input file name: Automatic fitting view.....\n";
 
 std::string title(const std::string& name, const char* view) {
@@ -156,7 +154,9 @@ lines passstart(const std::string& name, const char* view) {
 TEST_F(ProgramTest, WorkedTraceFirstPass) {
     std::string p = write(worked);
     outcome o = run(p, "");
-    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"}, passstart(p, "ISO"), drawn(0, 8),
+    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"},
+                          passstart(p, "ISO"),
+                          drawn(0, 8),
                           {"outtextxy 500 0 End", "getch 27", "cleardevice", "closegraph", "exit 0"}}));
     EXPECT_EQ(o.status, 0);
     // The console: the banner, a credit line with a date, the prompt and the two messages.
@@ -164,7 +164,8 @@ TEST_F(ProgramTest, WorkedTraceFirstPass) {
     std::string rest = o.out.substr(banner().size());
     std::size_t nl = rest.find('\n');
     ASSERT_NE(nl, std::string::npos);
-    EXPECT_TRUE(std::regex_search(rest.substr(0, nl), std::regex("[0-9]{4}"))) << "no date in «" << rest.substr(0, nl) << "»";
+    EXPECT_TRUE(std::regex_search(rest.substr(0, nl), std::regex("[0-9]{4}")))
+        << "no date in «" << rest.substr(0, nl) << "»";
     EXPECT_EQ(rest.substr(nl + 1), std::string(dialogue) + "Processing.....\n");
     // The picture at the End prompt: the chord in light cyan, the lines in
     // light green, "End" in light green, the title in yellow.
@@ -180,9 +181,13 @@ TEST_F(ProgramTest, WorkedTraceFirstPass) {
 TEST_F(ProgramTest, WorkedTraceSecondPass) {
     std::string p = write(worked);
     outcome o = run(p, "a");
-    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"}, passstart(p, "ISO"), drawn(0, 8),
-                          {"outtextxy 500 0 End", "getch 97", "cleardevice"}, passstart(p, "ISO"),
-                          {"lineto 232 23"}, drawn(1, 8),
+    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"},
+                          passstart(p, "ISO"),
+                          drawn(0, 8),
+                          {"outtextxy 500 0 End", "getch 97", "cleardevice"},
+                          passstart(p, "ISO"),
+                          {"lineto 232 23"},
+                          drawn(1, 8),
                           {"outtextxy 500 0 End", "getch 27", "cleardevice", "closegraph", "exit 0"}}));
     ASSERT_EQ(o.frames.size(), 2u);
     EXPECT_EQ(o.colour(1, 100, 15), 10) << "the line from (10, 10) to (232, 23)";
@@ -193,7 +198,9 @@ TEST_F(ProgramTest, WorkedTraceSecondPass) {
 TEST_F(ProgramTest, WorkedTraceSpaceDuringLine4) {
     std::string p = write(worked);
     outcome o = run(p, "@4:<space>");
-    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"}, passstart(p, "ISO"), drawn(0, 4),
+    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"},
+                          passstart(p, "ISO"),
+                          drawn(0, 4),
                           {"getch 32", "setviewport 0 0 639 16 1", "clearviewport", "setcolor 15",
                            "outtextxy 0 0 X100.000 Y25.000 Z-10.000*", "setviewport 0 0 639 479 1",
                            "getch 27", "setcolor 10", "moveto 491 389"},
@@ -221,9 +228,13 @@ TEST_F(ProgramTest, WorkedTraceSpaceDuringLine4) {
 TEST_F(ProgramTest, WorkedTraceQDuringLine3) {
     std::string p = write(worked);
     outcome o = run(p, "@3:q a");
-    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"}, passstart(p, "ISO"), drawn(0, 3),
-                          {"getch 113", "outtextxy 500 0 End", "getch 97", "cleardevice"}, passstart(p, "ISO"),
-                          {"lineto 405 454"}, drawn(1, 8),
+    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"},
+                          passstart(p, "ISO"),
+                          drawn(0, 3),
+                          {"getch 113", "outtextxy 500 0 End", "getch 97", "cleardevice"},
+                          passstart(p, "ISO"),
+                          {"lineto 405 454"},
+                          drawn(1, 8),
                           {"outtextxy 500 0 End", "getch 27", "cleardevice", "closegraph", "exit 0"}}));
 }
 
@@ -234,7 +245,8 @@ TEST_F(ProgramTest, TitleTable) {
         std::vector<const char*> views;
     } table[] = {
         {"i I t T f F s S", {"ISO", "ISO", "ISO", "TOP", "TOP", "FRONT", "FRONT", "SIDE", "SIDE"}},
-        {"t a f 7 s + K <up> i 9", {"ISO", "TOP", "TOP", "FRONT", "FRONT", "SIDE", "SIDE", "SIDE", "SIDE", "ISO", "ISO"}},
+        {"t a f 7 s + K <up> i 9",
+         {"ISO", "TOP", "TOP", "FRONT", "FRONT", "SIDE", "SIDE", "SIDE", "SIDE", "ISO", "ISO"}},
         {"t <pgup> <del> <f1>", {"ISO", "TOP", "ISO", "SIDE", "SIDE"}},
         {"<right> <pgdn> <esc>", {"ISO", "ISO", "ISO"}},
         {"s <0> <27> t", {"ISO", "SIDE"}},
@@ -253,7 +265,8 @@ TEST_F(ProgramTest, TitleTable) {
     // An extended key whose second code is 27 ends the program as ESC does.
     outcome o = run(p, "<0> <27> t");
     lines tail(o.log.end() - 6, o.log.end());
-    EXPECT_EQ(tail, (lines{"outtextxy 500 0 End", "getch 0", "getch 27", "cleardevice", "closegraph", "exit 0"}));
+    EXPECT_EQ(tail,
+              (lines{"outtextxy 500 0 End", "getch 0", "getch 27", "cleardevice", "closegraph", "exit 0"}));
 }
 
 // One line under test after a line with a single C (flag 1, colour 11),
@@ -319,8 +332,10 @@ TEST_F(ProgramTest, AnEmptyFileShowsOnlyTheTitleAndEnd) {
     for (std::string bytes : {std::string(""), std::string("L X+5"), std::string("\x1aL X+5\n")}) {
         std::string p = write(bytes);
         outcome o = run(p, "i");
-        EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"}, passstart(p, "ISO"),
-                              {"outtextxy 500 0 End", "getch 105", "cleardevice"}, passstart(p, "ISO"),
+        EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"},
+                              passstart(p, "ISO"),
+                              {"outtextxy 500 0 End", "getch 105", "cleardevice"},
+                              passstart(p, "ISO"),
                               {"outtextxy 500 0 End", "getch 27", "cleardevice", "closegraph", "exit 0"}}));
     }
 }
@@ -342,7 +357,8 @@ TEST_F(ProgramTest, FailureTable) {
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     dirs.push_back(dir);
     o = run(dir, "");
-    EXPECT_NE(o.out.find(std::string(dialogue) + "Can't open file " + dir + "\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(std::string(dialogue) + "Can't open file " + dir + "\n"), std::string::npos)
+        << o.out;
     EXPECT_EQ(o.log, (lines{"exit 1"}));
     EXPECT_EQ(o.status, 1);
     // The graphics start fails: its message, no shutdown.
@@ -363,7 +379,9 @@ TEST_F(ProgramTest, FailureTable) {
     p = write(worked);
     // ESC during a pass: shutdown at once, no "End".
     o = run(p, "@2:<esc>");
-    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"}, passstart(p, "ISO"), drawn(0, 2),
+    EXPECT_EQ(o.log, cat({{"initgraph", "setviewport 0 0 639 479 1"},
+                          passstart(p, "ISO"),
+                          drawn(0, 2),
                           {"getch 27", "closegraph", "exit 0"}}));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.find("End"), std::string::npos);
@@ -394,8 +412,8 @@ TEST_F(ProgramTest, ReadoutTexts) {
     outcome o = run(p, "@0:<space> a");
     lines want = cat({passstart(p, "ISO"),
                       {"getch 32", "setviewport 0 0 639 16 1", "clearviewport", "setcolor 15",
-                       "outtextxy 0 0 X-999.000 Y-999.000 Z-999.000*", "setviewport 0 0 639 479 1", "getch 97",
-                       "setcolor 10", "moveto -6822 4453"},
+                       "outtextxy 0 0 X-999.000 Y-999.000 Z-999.000*", "setviewport 0 0 639 479 1",
+                       "getch 97", "setcolor 10", "moveto -6822 4453"},
                       drawn(1, 3)});
     EXPECT_EQ(lines(o.log.begin() + 2, o.log.begin() + 2 + want.size()), want);
     // Huge coordinates are written whole.
@@ -403,7 +421,8 @@ TEST_F(ProgramTest, ReadoutTexts) {
     const std::string digits = "3" + std::string(38, '0');
     const float big = (float)std::strtod(digits.c_str(), nullptr);
     std::snprintf(text, sizeof text, "X%.3f Y%.3f Z%.3f*", (double)big, (double)-big, (double)INFINITY);
-    p = write("L X+3" + std::string(38, '0') + " Y-3" + std::string(38, '0') + " Z+" + std::string(400, '9') + "\n");
+    p = write("L X+3" + std::string(38, '0') + " Y-3" + std::string(38, '0') + " Z+" + std::string(400, '9') +
+              "\n");
     o = run(p, "@0:<space>");
     ASSERT_GT(std::strlen(text), 77u);
     bool found = false;
@@ -421,8 +440,8 @@ TEST_F(ProgramTest, PixelsAreTruncatedTowardZero) {
         if (l == "getch 55") on = true;
         else if (on && l.rfind("lineto", 0) == 0) last.push_back(l);
     }
-    EXPECT_EQ(last, (lines{"lineto 127 0", "lineto -22 153", "lineto -22 197", "lineto 358 398", "lineto 508 243",
-                           "lineto 127 42", "lineto 127 0", "lineto 127 0"}));
+    EXPECT_EQ(last, (lines{"lineto 127 0", "lineto -22 153", "lineto -22 197", "lineto 358 398",
+                           "lineto 508 243", "lineto 127 42", "lineto 127 0", "lineto 127 0"}));
 }
 
 // Keys typed ahead wait in order: of two keys typed during the drawing the
@@ -430,8 +449,11 @@ TEST_F(ProgramTest, PixelsAreTruncatedTowardZero) {
 TEST_F(ProgramTest, KeysTypedAhead) {
     std::string p = write(worked);
     outcome o = run(p, "@2:a @2:t");
-    lines want = cat({{"initgraph", "setviewport 0 0 639 479 1"}, passstart(p, "ISO"), drawn(0, 2),
-                      {"getch 97", "outtextxy 500 0 End", "getch 116", "cleardevice"}, passstart(p, "TOP")});
+    lines want = cat({{"initgraph", "setviewport 0 0 639 479 1"},
+                      passstart(p, "ISO"),
+                      drawn(0, 2),
+                      {"getch 97", "outtextxy 500 0 End", "getch 116", "cleardevice"},
+                      passstart(p, "TOP")});
     ASSERT_GE(o.log.size(), want.size());
     EXPECT_EQ(lines(o.log.begin(), o.log.begin() + want.size()), want);
     EXPECT_EQ(o.frames.size(), 1u) << "the command came without a wait";
@@ -454,7 +476,8 @@ TEST_F(ProgramTest, AKeyAfterTheLastPollIsTheCommand) {
     lines want = cat({drawn(0, 8), {"outtextxy 500 0 End", "getch 116", "cleardevice"}, passstart(p, "TOP")});
     EXPECT_EQ(lines(o.log.begin() + 5, o.log.begin() + 5 + want.size()), want);
     o = run(p, "@8:t");
-    want = cat({drawn(0, 8), {"getch 116", "outtextxy 500 0 End", "getch 27", "cleardevice", "closegraph", "exit 0"}});
+    want = cat({drawn(0, 8),
+                {"getch 116", "outtextxy 500 0 End", "getch 27", "cleardevice", "closegraph", "exit 0"}});
     EXPECT_EQ(lines(o.log.begin() + 5, o.log.end()), want);
 }
 
@@ -588,10 +611,20 @@ TEST_F(ExecutableTest, BackplotCommandLine) {
 
 TEST_F(ExecutableTest, RenderUsageErrors) {
     const char* bad[] = {
-        "--frobnicate prog.h", "-x prog.h",         "--keys '<nosuch>' prog.h", "--keys '@x:q' prog.h",
-        "--keys '<256>' prog.h", "--keys ab prog.h", "--size 31x17 prog.h",      "--size 640x16 prog.h",
-        "--size 640 prog.h",   "--size x480 prog.h", "",                         "prog.h prog.h",
-        "--keys",              "-- --size prog.h",
+        "--frobnicate prog.h",
+        "-x prog.h",
+        "--keys '<nosuch>' prog.h",
+        "--keys '@x:q' prog.h",
+        "--keys '<256>' prog.h",
+        "--keys ab prog.h",
+        "--size 31x17 prog.h",
+        "--size 640x16 prog.h",
+        "--size 640 prog.h",
+        "--size x480 prog.h",
+        "",
+        "prog.h prog.h",
+        "--keys",
+        "-- --size prog.h",
     };
     for (const char* args : bad) {
         shellrun r = shell(dir, "'" + render + "' --trace log.txt " + args);
@@ -658,8 +691,9 @@ TEST_F(ExecutableTest, RenderWritesAPictureAtEveryWait) {
         }
     }
     EXPECT_NE(access((dir + "/pics/wait-004.png").c_str(), F_OK), 0);
-    const uint32_t want[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    const uint32_t want[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                               0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                               0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(bgi::palette[i], want[i]) << i;
 }
 

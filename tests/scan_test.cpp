@@ -188,11 +188,10 @@ TEST(ScanTest, ConversionTable) {
         const char* field;
         float value;
     } table[] = {
-        {"+10 ", 10},      {"-40", -40},          {"+12,5", 12.5f}, {"+12.5", 12.5f},
-        {"", 0},           {" ", 0},              {"+1 2", 1},      {"1.2.3", 1.2f},
-        {"+10 X+20", 10},  {"X+5", 0},            {"  +7", 7},      {"+ 7", 0},
-        {"--5", -0.0f},    {"+-5", 0},            {".5", 0.5f},     {"5.", 5},
-        {",25", 0.25f},    {"0X5", 0},            {"1,5.5", 1.5f},  {"007", 7},
+        {"+10 ", 10}, {"-40", -40},   {"+12,5", 12.5f}, {"+12.5", 12.5f}, {"", 0},
+        {" ", 0},     {"+1 2", 1},    {"1.2.3", 1.2f},  {"+10 X+20", 10}, {"X+5", 0},
+        {"  +7", 7},  {"+ 7", 0},     {"--5", -0.0f},   {"+-5", 0},       {".5", 0.5f},
+        {"5.", 5},    {",25", 0.25f}, {"0X5", 0},       {"1,5.5", 1.5f},  {"007", 7},
     };
     for (auto& t : table)
         EXPECT_EQ(bits(conv(t.field)), bits(t.value)) << "field «" << t.field << "» gives " << conv(t.field);
@@ -459,7 +458,9 @@ TEST_F(ReadTest, EndOfFileIsSetByTheFirstReadThatFindsNothing) {
     } table[] = {
         {"AB", {'A', 'B'}},
         {"A\r\nB\r", {'A', '\n', 'B'}},
-        {"A\x1a" "B", {'A'}},
+        {"A\x1a"
+         "B",
+         {'A'}},
         {"", {}},
         {std::string("\0\xff", 2), {0, 255}},
     };
@@ -484,7 +485,8 @@ TEST_F(ReadTest, EndOfFileIsSetByTheFirstReadThatFindsNothing) {
 // block, so the failing read lies in its middle.
 TEST_F(ReadTest, AReadErrorEndsTheLinesAndIsToldFromTheEnd) {
     std::string bytes;
-    for (int k = 0; bytes.size() < 3 * scan::reader::blocksize; ++k) bytes += "L X+" + std::to_string(k) + "\n";
+    for (int k = 0; bytes.size() < 3 * scan::reader::blocksize; ++k)
+        bytes += "L X+" + std::to_string(k) + "\n";
     const std::string path = write(bytes);
     for (long failing : {0L, 1L, 2L}) {
         dos::file* fp = dos::fopen(path.c_str(), "r");

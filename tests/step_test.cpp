@@ -89,12 +89,9 @@ struct passdrawn {
 std::vector<passdrawn> passes(const std::vector<std::string>& log) {
     std::vector<passdrawn> v(1);
     for (const std::string& l : log) {
-        if (l == "putimage")
-            v.back().resumed = true;
-        else if (l.rfind("lineto ", 0) == 0)
-            ++v.back().strokes;
-        else if (l == "outtextxy 500 0 End")
-            v.emplace_back();
+        if (l == "putimage") v.back().resumed = true;
+        else if (l.rfind("lineto ", 0) == 0) ++v.back().strokes;
+        else if (l == "outtextxy 500 0 End") v.emplace_back();
     }
     v.pop_back();
     return v;

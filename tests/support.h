@@ -70,7 +70,8 @@ inline std::vector<std::string> corpus(const std::string& testdata) {
     DIR* d = opendir(dir.c_str());
     if (!d) return files;
     while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.' && std::string(e->d_name) != "PROVENANCE.md") files.push_back(dir + "/" + e->d_name);
+        if (e->d_name[0] != '.' && std::string(e->d_name) != "PROVENANCE.md")
+            files.push_back(dir + "/" + e->d_name);
     closedir(d);
     return files;
 }

@@ -140,7 +140,7 @@ struct projected {
 
 TEST(ProjectTest, WorkedExampleIsoPoints) {
     const projected table[] = {
-        {0, 0, 0, 60.627, 152.951, {60, 152}},     {100, 0, 0, 405.124, 411.054, {405, 411}},
+        {0, 0, 0, 60.627, 152.951, {60, 152}},      {100, 0, 0, 405.124, 411.054, {405, 411}},
         {100, 50, 0, 577.373, 282.003, {577, 282}}, {0, 50, 0, 232.876, 23.900, {232, 23}},
         {0, 0, -10, 60.627, 195.997, {60, 195}},    {100, 0, -10, 405.124, 454.100, {405, 454}},
         {50, 25, -5, 319, 239, {319, 239}},
@@ -174,7 +174,8 @@ TEST(ProjectTest, WorkedExamplePresetPoints) {
         fitted f = example();
         press(f, t.key);
         for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(pix(f, t.x[k], t.y[k], t.z[k]), t.at) << t.key << " " << t.x[k] << "," << t.y[k] << "," << t.z[k];
+            EXPECT_EQ(pix(f, t.x[k], t.y[k], t.z[k]), t.at)
+                << t.key << " " << t.x[k] << "," << t.y[k] << "," << t.z[k];
             if (t.dh >= 0) {
                 auto [dh, dv] = project(f, t.x[k], t.y[k], t.z[k]);
                 EXPECT_NEAR(dh, t.dh, 0.0005);
@@ -342,9 +343,12 @@ TEST(TurnTest, AZeroVectorReusesTheLastAngle) {
     struct {
         float i, j, alpha;
     } table[] = {
-        {-1, 1, (float)(std::atan(-1.0) + (double)pi)}, {-1, -1, (float)(std::atan(1.0) + (double)pi)},
-        {1, -1, (float)std::atan(-1.0)},               {0, 1, (float)((double)pi / 2)},
-        {0, -1, (float)((double)pi * 1.5)},             {-1, 0, (float)(0.0 + (double)pi)},
+        {-1, 1, (float)(std::atan(-1.0) + (double)pi)},
+        {-1, -1, (float)(std::atan(1.0) + (double)pi)},
+        {1, -1, (float)std::atan(-1.0)},
+        {0, 1, (float)((double)pi / 2)},
+        {0, -1, (float)((double)pi * 1.5)},
+        {-1, 0, (float)(0.0 + (double)pi)},
     };
     for (auto& t : table) {
         float ii = t.i, jj = t.j, a = 99;
@@ -371,17 +375,25 @@ TEST(PanTest, WorkedExamplePans) {
 TEST(PanTest, KeyTable) {
     struct {
         const char* what;
-        int key;   // a code, or 1000 + scan code for an extended key
+        int key;  // a code, or 1000 + scan code for an extended key
         float dx, dy, dz;
     } table[] = {
-        {"left arrow", 1000 + 75, 20, 0, 0}, {"right arrow", 1000 + 77, -20, 0, 0},
-        {"down arrow", 1000 + 80, 0, 20, 0}, {"up arrow", 1000 + 72, 0, -20, 0},
-        {"K", 'K', 10, 0, 0},                {"M", 'M', -10, 0, 0},
-        {"P", 'P', 0, 10, 0},                {"H", 'H', 0, -10, 0},
-        {"x", 'x', 10, 0, 0},                {"X", 'X', -10, 0, 0},
-        {"y", 'y', 0, 10, 0},                {"Y", 'Y', 0, -10, 0},
-        {"z", 'z', 0, 0, 10},                {"Z", 'Z', 0, 0, -10},
-        {"home", 1000 + 71, 0, 0, 0},        {"a", 'a', 0, 0, 0},
+        {"left arrow", 1000 + 75, 20, 0, 0},
+        {"right arrow", 1000 + 77, -20, 0, 0},
+        {"down arrow", 1000 + 80, 0, 20, 0},
+        {"up arrow", 1000 + 72, 0, -20, 0},
+        {"K", 'K', 10, 0, 0},
+        {"M", 'M', -10, 0, 0},
+        {"P", 'P', 0, 10, 0},
+        {"H", 'H', 0, -10, 0},
+        {"x", 'x', 10, 0, 0},
+        {"X", 'X', -10, 0, 0},
+        {"y", 'y', 0, 10, 0},
+        {"Y", 'Y', 0, -10, 0},
+        {"z", 'z', 0, 0, 10},
+        {"Z", 'Z', 0, 0, -10},
+        {"home", 1000 + 71, 0, 0, 0},
+        {"a", 'a', 0, 0, 0},
     };
     for (auto& t : table) {
         fitted f = example(), s = example();
@@ -558,7 +570,9 @@ TEST(Gestures, TheCentreMovesOnlyAlongTheViewsPlane) {
     struct {
         const char* keys;
         bool x, y, z;  // which centre coordinates a gesture may move
-    } cases[] = {{"", true, true, false}, {"t", true, true, false}, {"f", true, false, true},
+    } cases[] = {{"", true, true, false},
+                 {"t", true, true, false},
+                 {"f", true, false, true},
                  {"s", false, true, true}};
     for (const auto& c : cases) {
         fitted f = example();

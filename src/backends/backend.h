@@ -99,14 +99,29 @@ public:
     // for another block, or an open or read interrupted by a signal. Act on
     // a pending ending signal, move the keys typed into q, show the screen
     // when a frame is due; never blocks. May end the run through dos::exit.
-    virtual void reading(keyqueue& q, const framebuffer& fb) { (void)q; (void)fb; }
+    virtual void reading(keyqueue& q, const framebuffer& fb) {
+        (void)q;
+        (void)fb;
+    }
     // Text drawn at screen (x, y) in colour c, already clipped by the display
     // layer to the columns [cl, cr] and rows [ct, cb] (terminal shows it as characters).
     virtual void text(int x, int y, const char* s, int colour, int cl, int ct, int cr, int cb) {
-        (void)x; (void)y; (void)s; (void)colour; (void)cl; (void)ct; (void)cr; (void)cb;
+        (void)x;
+        (void)y;
+        (void)s;
+        (void)colour;
+        (void)cl;
+        (void)ct;
+        (void)cr;
+        (void)cb;
     }
     // The screen rectangle [l..r] x [t..b] was cleared to the background.
-    virtual void cleared(int l, int t, int r, int b) { (void)l; (void)t; (void)r; (void)b; }
+    virtual void cleared(int l, int t, int r, int b) {
+        (void)l;
+        (void)t;
+        (void)r;
+        (void)b;
+    }
     // Console text written while graphics are up (a backend that owns the
     // terminal keeps it for later); default: standard output.
     virtual void console(const char* s, std::size_t n) { std::fwrite(s, 1, n, stdout); }

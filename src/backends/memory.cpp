@@ -20,13 +20,12 @@ struct named {
 };
 
 const named names[] = {
-    {"esc", 27, false},   {"space", 32, false}, {"enter", 13, false}, {"tab", 9, false},
-    {"bs", 8, false},     {"lt", '<', false},   {"up", 72, true},     {"left", 75, true},
-    {"right", 77, true},  {"down", 80, true},   {"home", 71, true},   {"end", 79, true},
-    {"pgup", 73, true},   {"pgdn", 81, true},   {"ins", 82, true},    {"del", 83, true},
-    {"f1", 59, true},     {"f2", 60, true},     {"f3", 61, true},     {"f4", 62, true},
-    {"f5", 63, true},     {"f6", 64, true},     {"f7", 65, true},     {"f8", 66, true},
-    {"f9", 67, true},     {"f10", 68, true},
+    {"esc", 27, false}, {"space", 32, false}, {"enter", 13, false}, {"tab", 9, false},   {"bs", 8, false},
+    {"lt", '<', false}, {"up", 72, true},     {"left", 75, true},   {"right", 77, true}, {"down", 80, true},
+    {"home", 71, true}, {"end", 79, true},    {"pgup", 73, true},   {"pgdn", 81, true},  {"ins", 82, true},
+    {"del", 83, true},  {"f1", 59, true},     {"f2", 60, true},     {"f3", 61, true},    {"f4", 62, true},
+    {"f5", 63, true},   {"f6", 64, true},     {"f7", 65, true},     {"f8", 66, true},    {"f9", 67, true},
+    {"f10", 68, true},
 };
 
 // <wheel:X,Y,N> <drag:X0,Y0,X1,Y1> <rdrag:X0,Y0,X1,Y1> <click:X,Y>: the

@@ -11,9 +11,9 @@ namespace bgi {
 
 // One token of a key script: `KEY` (line < 0) or `@N:KEY`.
 struct keytoken {
-    long line = -1;   // release after this line of a plot pass has been drawn
-    int code = 0;     // the key code, or the scan code of an extended key
-    bool ext = false; // an extended key: 0, then code
+    long line = -1;        // release after this line of a plot pass has been drawn
+    int code = 0;          // the key code, or the scan code of an extended key
+    bool ext = false;      // an extended key: 0, then code
     bool pointer = false;  // a gesture of the pointer instead of a key
     gesture g;
 };
@@ -41,12 +41,12 @@ private:
     [[gnu::noinline]] void waited(keyqueue& q, const framebuffer& fb);
     int w_, h_;
     std::vector<keytoken> script_;
-    std::size_t next_ = 0;    // head token
+    std::size_t next_ = 0;  // head token
     std::string pngdir_;
     std::string input_;
     int waits_ = 0;
-    long pass_ = 0;           // text files opened so far
-    long polls_ = 0;          // polls since the last open: the line being polled is polls_ - 1
+    long pass_ = 0;                      // text files opened so far
+    long polls_ = 0;                     // polls since the last open: the line being polled is polls_ - 1
     long headpass_ = 0, headline_ = -1;  // where the head token became head
 };
 

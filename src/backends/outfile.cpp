@@ -19,7 +19,8 @@ std::FILE* openoutput(const char* input, const char* path, std::string& err) {
         err = std::strerror(errno);
         return nullptr;
     }
-    struct stat out {}, in {};
+    struct stat out {
+    }, in{};
     if (::fstat(fd, &out) != 0) {
         err = std::strerror(errno);
         ::close(fd);

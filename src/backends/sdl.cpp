@@ -204,7 +204,8 @@ private:
             // SIGHUP ignored when the window opens (nohup) stays ignored;
             // SIGINT and SIGTERM, which a shell ignores for a program it
             // starts in the background, are always the ways to stop it.
-            const bool ignored = sigaction(caught[i], nullptr, &before_[i]) == 0 && before_[i].sa_handler == SIG_IGN;
+            const bool ignored =
+                sigaction(caught[i], nullptr, &before_[i]) == 0 && before_[i].sa_handler == SIG_IGN;
             taken_[i] = !(ignored && caught[i] == SIGHUP) && sigaction(caught[i], &sa, nullptr) == 0;
         }
         signals_ = true;
@@ -245,7 +246,8 @@ private:
             if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
                 int x, y;
                 topicture(e.button.x, e.button.y, x, y);
-                drag_.press(e.button.button == SDL_BUTTON_LEFT ? 1 : 3, (SDL_GetModState() & KMOD_SHIFT) != 0, x, y);
+                drag_.press(e.button.button == SDL_BUTTON_LEFT ? 1 : 3, (SDL_GetModState() & KMOD_SHIFT) != 0,
+                            x, y);
             }
             break;
         case SDL_MOUSEBUTTONUP:
@@ -281,9 +283,7 @@ private:
     [[noreturn]] void closed() { dos::exit(0); }
 
     // Ctrl-C (in the terminal or the window) or a termination request.
-    [[noreturn]] void interrupted() {
-        dos::exit(128 + stopsignal);
-    }
+    [[noreturn]] void interrupted() { dos::exit(128 + stopsignal); }
 
     // The window's drawable size in pixels: the picture's area above the strip, the strip's scale.
     void layout() {
@@ -338,7 +338,8 @@ private:
         const int w = std::max(8, winw_ / sscale_);
         if (w != stripw_ || !striptex_) {
             if (striptex_) SDL_DestroyTexture(striptex_);
-            striptex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, striprows);
+            striptex_ =
+                SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, striprows);
             stripw_ = w;
             if (!striptex_) return;
         }
@@ -427,11 +428,11 @@ private:
     SDL_Texture* tex_ = nullptr;
     SDL_Texture* striptex_ = nullptr;
     int texw_ = 0, texh_ = 0, stripw_ = 0;
-    std::unique_ptr<uint8_t[]> shown_;  // the screen as the texture holds it
-    bool lost_ = true;                  // the texture holds nothing known: every row goes
+    std::unique_ptr<uint8_t[]> shown_;                   // the screen as the texture holds it
+    bool lost_ = true;                                   // the texture holds nothing known: every row goes
     int winw_ = 0, areaw_ = 0, areah_ = 0, sscale_ = 1;  // drawable pixels
-    bool own_ = false;            // the program draws at the window's size
-    int asked_w_ = 0, asked_h_ = 0;  // the size last handed to the program
+    bool own_ = false;                                   // the program draws at the window's size
+    int asked_w_ = 0, asked_h_ = 0;                      // the size last handed to the program
     dragger drag_;
     filewatch watch_;
     clk::time_point lastwatch_;
@@ -441,8 +442,8 @@ private:
     unsigned calls_ = 0;
     bool stale_ = false;  // the window lost its picture: show it again
     clk::time_point lastevents_, nextframe_;
-    clk::time_point drawing_;  // the program stopped waiting for a key
-    clk::duration showing_{};  // spent presenting since then
+    clk::time_point drawing_;    // the program stopped waiting for a key
+    clk::duration showing_{};    // spent presenting since then
     clk::duration lastframe_{};  // what the last frame cost: the next will cost as much
     struct sigaction before_[std::size(caught)] = {};
     bool taken_[std::size(caught)] = {};

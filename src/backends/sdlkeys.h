@@ -10,10 +10,10 @@ namespace bgi::sdlkeys {
 
 // What one key press gives by itself.
 struct press {
-    int code = -1;          // the code, or the scan code when ext; -1 for none
-    bool ext = false;       // an extended key: 0, then code
-    bool textless = false;  // only when no text event follows this press
-    bool interrupt = false; // Ctrl-C or Ctrl-Break: ends the program
+    int code = -1;           // the code, or the scan code when ext; -1 for none
+    bool ext = false;        // an extended key: 0, then code
+    bool textless = false;   // only when no text event follows this press
+    bool interrupt = false;  // Ctrl-C or Ctrl-Break: ends the program
 };
 
 // The code of a key press from its key, its physical key and the modifiers

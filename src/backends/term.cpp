@@ -34,11 +34,11 @@ struct emergency {
     volatile sig_atomic_t up = 0;     // raw mode and the alternate screen are on
     volatile sig_atomic_t ended = 0;  // SIGINT, SIGTERM or SIGHUP arrived: its number
     volatile sig_atomic_t resized = 0;
-    bool mouse = false;               // the terminal reports the mouse while the picture is up
-    int fd = -1;                      // the controlling terminal
-    int wake[2] = {-1, -1};           // a signal wakes the wait for a key through this pipe
+    bool mouse = false;      // the terminal reports the mouse while the picture is up
+    int fd = -1;             // the controlling terminal
+    int wake[2] = {-1, -1};  // a signal wakes the wait for a key through this pipe
     termios saved{};
-    termios raw{};                    // the modes while the picture is up, taken again after a stop
+    termios raw{};  // the modes while the picture is up, taken again after a stop
     // Console text written while the picture is up, shown once the normal
     // screen is back. Overflow rule: the oldest text goes, so the message
     // that tells why the program ended is kept.
@@ -53,12 +53,13 @@ constexpr char enterseq[] = "\x1b[?1049h\x1b[?25l\x1b[0;40m\x1b[2J";
 // alternate screen goes, on every way out, so the terminal's own selection is back.
 constexpr char mouseonseq[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char leaveseq[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr long watchms = 250;   // the watched file is looked at no more often than this
+constexpr long watchms = 250;  // the watched file is looked at no more often than this
 
-constexpr int pollevery = 256;  // kbhit calls between two looks at the clock (as the window: 0.14 % of a pass)
-constexpr long lookms = 5;      // during a pass, the terminal is read at most this often
-constexpr long framems = 33;    // at most about 30 frames a second during a pass
-constexpr long escms = 40;      // a lone ESC: no further byte within this time
+constexpr int pollevery =
+    256;                      // kbhit calls between two looks at the clock (as the window: 0.14 % of a pass)
+constexpr long lookms = 5;    // during a pass, the terminal is read at most this often
+constexpr long framems = 33;  // at most about 30 frames a second during a pass
+constexpr long escms = 40;    // a lone ESC: no further byte within this time
 constexpr int maxcols = 1000, maxrows = 500;
 
 void writeall(int fd, const char* s, std::size_t n) {
@@ -77,18 +78,21 @@ void giveback(int when) {
     if (!em.up) return;
     em.up = 0;
     writeall(em.fd, leaveseq, sizeof leaveseq - 1);
-    while (tcsetattr(em.fd, when, &em.saved) != 0 && errno == EINTR) {}
+    while (tcsetattr(em.fd, when, &em.saved) != 0 && errno == EINTR) {
+    }
 }
 
 // Raw mode and the alternate screen again after a stop; the picture is
 // repainted whole at the next look, as after a resize. Async-signal-safe.
 void takeagain() {
-    while (tcsetattr(em.fd, TCSANOW, &em.raw) != 0 && errno == EINTR) {}
+    while (tcsetattr(em.fd, TCSANOW, &em.raw) != 0 && errno == EINTR) {
+    }
     writeall(em.fd, enterseq, sizeof enterseq - 1);
     if (em.mouse) writeall(em.fd, mouseonseq, sizeof mouseonseq - 1);
     em.up = 1;
     em.resized = 1;
-    if (::write(em.wake[1], "c", 1) < 0) {}
+    if (::write(em.wake[1], "c", 1) < 0) {
+    }
 }
 
 // The kept console text onto the normal screen. Async-signal-safe.
@@ -100,14 +104,16 @@ void showconsole() {
 void onend(int sig) {
     int e = errno;
     em.ended = sig;
-    if (::write(em.wake[1], "s", 1) < 0) {}
+    if (::write(em.wake[1], "s", 1) < 0) {
+    }
     errno = e;
 }
 
 void onresize(int) {
     int e = errno;
     em.resized = 1;
-    if (::write(em.wake[1], "w", 1) < 0) {}
+    if (::write(em.wake[1], "w", 1) < 0) {
+    }
     errno = e;
 }
 
@@ -122,7 +128,8 @@ void onstop(int sig) {
     int e = errno;
     const bool had = em.up;
     giveback(TCSANOW);
-    struct sigaction dfl {}, mine {};
+    struct sigaction dfl {
+    }, mine{};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(sig, &dfl, &mine);
@@ -164,10 +171,11 @@ void atexitgiveback() {
 constexpr int endsigs[] = {SIGINT, SIGTERM, SIGHUP};
 // Every other signal whose default action ends the process (the real-time
 // signals are added at install); SIGPIPE is ignored by the executables.
-constexpr int crashsigs[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT,   SIGQUIT, SIGUSR1, SIGUSR2,
-                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+constexpr int crashsigs[] = {
+    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGUSR1,
+    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
 #ifdef SIGPWR
-                             SIGPWR,
+    SIGPWR,
 #endif
 };
 
@@ -268,7 +276,8 @@ public:
             int r = ::poll(p, 2, timeout);
             if (r > 0 && (p[1].revents & POLLIN)) {
                 char junk[64];
-                while (::read(em.wake[0], junk, sizeof junk) > 0) {}
+                while (::read(em.wake[0], junk, sizeof junk) > 0) {
+                }
             }
             if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) em.ended = SIGHUP;
             now = nowms();

@@ -27,10 +27,10 @@ struct textoverlay {
     static constexpr int cap = 32;
     static constexpr int textcap = 160;
     struct entry {
-        int x, y;           // screen position of the text's first character
-        int first;          // index in the text of s[0]
-        int l, t, r, b;     // the pixels it may have set: its box inside the clip rectangle
-        int cr;             // right clip column
+        int x, y;        // screen position of the text's first character
+        int first;       // index in the text of s[0]
+        int l, t, r, b;  // the pixels it may have set: its box inside the clip rectangle
+        int cr;          // right clip column
         uint8_t colour;
         int n;
         char s[textcap];
@@ -48,11 +48,11 @@ void cleartext(textoverlay& ov, int l, int t, int r, int b);
 // with the pixel range each dot covers. Sized only when the terminal is.
 struct termgrid {
     int cols = 0, rows = 0, w = 0, h = 0;
-    std::vector<termcell> cells;       // row-major
-    std::vector<int> x0, x1, y0, y1;   // pixels [x0, x1) of dot column i, [y0, y1) of dot row j
-    std::vector<uint32_t> count;       // scratch: pixels per colour in one row of cells
-    std::vector<uint8_t> dots;         // scratch: braille bits of one row of cells
-    bool ascii = false;                // a terminal without braille glyphs (the Linux console)
+    std::vector<termcell> cells;      // row-major
+    std::vector<int> x0, x1, y0, y1;  // pixels [x0, x1) of dot column i, [y0, y1) of dot row j
+    std::vector<uint32_t> count;      // scratch: pixels per colour in one row of cells
+    std::vector<uint8_t> dots;        // scratch: braille bits of one row of cells
+    bool ascii = false;               // a terminal without braille glyphs (the Linux console)
 };
 
 // Sizes g for a terminal of cols x rows (at least 1 x 1) over a w x h screen;

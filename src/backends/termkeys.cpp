@@ -8,19 +8,41 @@ namespace {
 
 // Scan codes of the PC keyboard.
 enum scan : int {
-    F1 = 59, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-    HOME = 71, UP = 72, PGUP = 73, LEFT = 75, RIGHT = 77, END = 79, DOWN = 80, PGDN = 81,
-    INS = 82, DEL = 83, F11 = 133, F12 = 134, SHIFTTAB = 15,
+    F1 = 59,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    HOME = 71,
+    UP = 72,
+    PGUP = 73,
+    LEFT = 75,
+    RIGHT = 77,
+    END = 79,
+    DOWN = 80,
+    PGDN = 81,
+    INS = 82,
+    DEL = 83,
+    F11 = 133,
+    F12 = 134,
+    SHIFTTAB = 15,
 };
 
 // The scan code of ESC [ p1 ~ (VT220 and xterm editing and function keys),
 // 0 for none.
 int tildekey(int p1) {
     switch (p1) {
-    case 1: case 7: return HOME;  // 7 and 8: rxvt
+    case 1:
+    case 7: return HOME;  // 7 and 8: rxvt
     case 2: return INS;
     case 3: return DEL;
-    case 4: case 8: return END;
+    case 4:
+    case 8: return END;
     case 5: return PGUP;
     case 6: return PGDN;
     case 11: return F1;
@@ -89,7 +111,8 @@ void decodeseq(keydecoder& d, keyqueue& q) {
             }
         }
         if (k != 2) return;
-        if (d.nmice < keydecoder::micecap) d.mice[d.nmice++] = keydecoder::mouse{v[0], v[1], v[2], fin == 'm'};
+        if (d.nmice < keydecoder::micecap)
+            d.mice[d.nmice++] = keydecoder::mouse{v[0], v[1], v[2], fin == 'm'};
         return;
     }
     // Parameters: digits and ';' only. A private marker (<, =, >, ?) or an

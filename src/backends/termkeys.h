@@ -27,11 +27,11 @@ struct keydecoder {
     mouse mice[micecap];
     int nmice = 0;
     unsigned char seq[seqcap];
-    int n = 0;              // bytes of an unfinished escape sequence, ESC included
-    bool toolong = false;   // skipping the rest of an overlong sequence
-    bool aftercr = false;   // the last byte was CR: a LF or NUL right after it is part of Enter
-    int utfneed = 0;        // continuation bytes still missing
-    unsigned utfcp = 0;     // the character being collected
+    int n = 0;             // bytes of an unfinished escape sequence, ESC included
+    bool toolong = false;  // skipping the rest of an overlong sequence
+    bool aftercr = false;  // the last byte was CR: a LF or NUL right after it is part of Enter
+    int utfneed = 0;       // continuation bytes still missing
+    unsigned utfcp = 0;    // the character being collected
 };
 
 // Decodes n bytes into q. Returns true when Ctrl-C (byte 3) was typed; the

@@ -30,8 +30,7 @@ bool filewatch::look() {
         seen = false;  // away for a moment: its return is the change
         return false;
     }
-    const bool differs =
-        !seen || now.dev != dev || now.ino != ino || now.size != size || now.mtime != mtime;
+    const bool differs = !seen || now.dev != dev || now.ino != ino || now.size != size || now.mtime != mtime;
     dev = now.dev, ino = now.ino, size = now.size, mtime = now.mtime;
     seen = true;
     return differs;

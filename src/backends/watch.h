@@ -9,8 +9,8 @@
 namespace bgi {
 
 struct filewatch {
-    std::string name;  // empty: nothing watched
-    bool seen = false; // the name named a file at the last look
+    std::string name;   // empty: nothing watched
+    bool seen = false;  // the name named a file at the last look
     uint64_t dev = 0, ino = 0, size = 0;
     int64_t mtime = 0;  // nanoseconds
     long last = 0;      // ms of the last look

@@ -33,7 +33,9 @@ namespace geom {
 class lookahead final : public resolver {
 public:
     lookahead() : rd_(new scan::reader), br_(new blockreader) { rd_->keeplast = true; }
-    void at(scan::reader* main, dos::file* f, long ordinal) { main_ = main, f_ = f, ordinal_ = ordinal, fromspot_ = false; }
+    void at(scan::reader* main, dos::file* f, long ordinal) {
+        main_ = main, f_ = f, ordinal_ = ordinal, fromspot_ = false;
+    }
     // The same from the place in f where a pass over threads stands (its
     // records), asked of it only when a block reads ahead.
     void at(const blocksource* src, dos::file* f, long ordinal) {
@@ -74,7 +76,8 @@ public:
             case btype::APPR:
             case btype::DEP:
                 for (int a = 0; a < 3; ++a)
-                    if ((want & ~got & (1 << a)) && (b.abs & (1 << a))) out[a] = b.ax[a], got |= (uint8_t)(1 << a);
+                    if ((want & ~got & (1 << a)) && (b.abs & (1 << a)))
+                        out[a] = b.ax[a], got |= (uint8_t)(1 << a);
                 break;
             default: break;
             }
@@ -151,7 +154,8 @@ public:
     extentsink(bounds& b, std::FILE* table, const diagnostics& d) : b_(b), table_(table), d_(d) {}
     void onmove(const move& m) override {
         // A move that starts where the one before ended, counted on the same axes: its start is in already.
-        const bool in = m.fit == lastfit_ && m.from[0] == last_[0] && m.from[1] == last_[1] && m.from[2] == last_[2];
+        const bool in =
+            m.fit == lastfit_ && m.from[0] == last_[0] && m.from[1] == last_[1] && m.from[2] == last_[2];
         extentof(m, b_, !in);
         lastfit_ = m.fit, last_[0] = m.to[0], last_[1] = m.to[1], last_[2] = m.to[2];
         if (!table_) return;
@@ -159,8 +163,9 @@ public:
         // A block of a called program: NAME:LINE.
         if (const int f = fileof(m.line)) std::fprintf(table_, "%s:", d_.base(f));
         if (m.kind != mkind::arc) {
-            std::fprintf(table_, "%ld\t%s\t%s\t%s\t%s\n", lineof(m.line), m.kind == mkind::rapid ? "rapid" : "feed",
-                         fmt4(m.to[0], x), fmt4(m.to[1], y), fmt4(m.to[2], z));
+            std::fprintf(table_, "%ld\t%s\t%s\t%s\t%s\n", lineof(m.line),
+                         m.kind == mkind::rapid ? "rapid" : "feed", fmt4(m.to[0], x), fmt4(m.to[1], y),
+                         fmt4(m.to[2], z));
         } else {
             char cx[48], cy[48], cz[48], sw[48];
             std::fprintf(table_, "%ld\tarc\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", lineof(m.line), fmt4(m.to[0], x),
@@ -204,7 +209,9 @@ public:
             bgi::moveto(pixel(pl_.dh), pixel(pl_.dv));
             pen_ = true;
         }
-        int colour = m.kind == mkind::rapid ? bgi::LIGHTRED : m.kind == mkind::arc ? bgi::LIGHTCYAN : bgi::LIGHTGREEN;
+        int colour = m.kind == mkind::rapid ? bgi::LIGHTRED
+                     : m.kind == mkind::arc ? bgi::LIGHTCYAN
+                                            : bgi::LIGHTGREEN;
         if (so_.bytool && m.kind != mkind::rapid) colour = toolcolour(mach_.toolcalls());
         if (k == so_.picked || blocks_ == so_.upto) colour = bgi::WHITE;
         if (m.line == so_.hiline) colour = bgi::WHITE, ++hilit;
@@ -550,10 +557,10 @@ void geometryreading::refit(plotter& pl) {
 void geometryreading::gesture(plotter& pl, const bgi::gesture& g) {
     steps_->drop();
     switch (g.k) {
-        case bgi::gesture::resize: refit(pl); break;
-        case bgi::gesture::click: click(pl, g.x, g.y); break;
-        case bgi::gesture::line: hiline(g.n); break;
-        default: applygesture(pl, g); break;
+    case bgi::gesture::resize: refit(pl); break;
+    case bgi::gesture::click: click(pl, g.x, g.y); break;
+    case bgi::gesture::line: hiline(g.n); break;
+    default: applygesture(pl, g); break;
     }
 }
 
@@ -784,7 +791,8 @@ int check(const char* name, long limit, std::FILE* moves, int threads) {
     char a[48], c[48];
     std::printf("blocks: %ld\nmoves: %ld\n", blocks, cs->moves);
     for (int ax = 0; ax < 3; ++ax) {
-        if (cs->b.set[ax]) std::printf("%c: %s .. %s\n", "XYZ"[ax], fmt4(cs->b.lo[ax], a), fmt4(cs->b.hi[ax], c));
+        if (cs->b.set[ax])
+            std::printf("%c: %s .. %s\n", "XYZ"[ax], fmt4(cs->b.lo[ax], a), fmt4(cs->b.hi[ax], c));
         else std::printf("%c: -\n", "XYZ"[ax]);
     }
     std::printf("feed path: %s %s\n", fmt4(cs->feedlen, a), unit);

@@ -99,21 +99,21 @@ private:
     std::unique_ptr<blockreader> br_;
     std::unique_ptr<lookahead> ahead_;
     std::unique_ptr<flow> flow_;
-    std::unique_ptr<blocksource> par_;  // the passes over threads, made at the first
+    std::unique_ptr<blocksource> par_;    // the passes over threads, made at the first
     std::unique_ptr<checkpoints> steps_;  // stepping's, for the picture as it is
-    bounds fitb_;  // moves and the blank
+    bounds fitb_;                         // moves and the blank
     char note_[64] = "";
     int16_t view_ = 'i';  // the view key last pressed: a refit keeps the view
     showopts show_;
-    long total_ = 0;       // the blocks a whole pass runs: where stepping starts
-    long ran_ = 0;         // the blocks the last pass ran
-    long stepline_ = -1;   // the lineref of the block stepped to
-    long pickline_ = -1;   // the lineref of the picked move
+    long total_ = 0;          // the blocks a whole pass runs: where stepping starts
+    long ran_ = 0;            // the blocks the last pass ran
+    long stepline_ = -1;      // the lineref of the block stepped to
+    long pickline_ = -1;      // the lineref of the picked move
     bool pickedone_ = false;  // a click picked nothing
     bool hilit_ = false;      // the last plot pass drew moves of the highlighted line
     enum class mode : uint8_t { none, number, measure1, measure2 } mode_ = mode::none;
-    char num_[10] = "";       // the line typed after n; a longer number is cut
-    double mpt_[2][2] = {};   // the measuring points on the view's plane
+    char num_[10] = "";      // the line typed after n; a longer number is cut
+    double mpt_[2][2] = {};  // the measuring points on the view's plane
     int maxes_[2] = {0, 1};
     bool measured_ = false;
     double tools_[8] = {};

@@ -95,10 +95,8 @@ void extentscan(void* ctx, int i) {
             for (int a = 0; a < 3; ++a) {
                 // The incoming value counts only before the chunk first sets
                 // the axis, so it comes before every value set here.
-                if (set(v[a]))
-                    take(p.mn[a], p.mx[a], v[a]);
-                else
-                    p.in[a] = true;
+                if (set(v[a])) take(p.mn[a], p.mx[a], v[a]);
+                else p.in[a] = true;
             }
         }
         ++count;
@@ -291,11 +289,11 @@ void plotscan(void* ctx, int i) {
     bool circ;
     auto react = [&](scan::motion m) {
         switch (m) {
-            case scan::L:
-                if (!circ) flag = 2, ++greens;
-                break;
-            case scan::C: flag = 2, ++cyans, circ = true; break;
-            case scan::CC: flag = 1; break;
+        case scan::L:
+            if (!circ) flag = 2, ++greens;
+            break;
+        case scan::C: flag = 2, ++cyans, circ = true; break;
+        case scan::CC: flag = 1; break;
         }
     };
     char* b = c.b;

@@ -20,7 +20,9 @@ struct screen {
     void set(int x, int y, int c) { px[(std::size_t)y * fb.w + x] = (uint8_t)c; }
 };
 
-bgi::termcell at(const bgi::termgrid& g, int row, int col) { return g.cells[(std::size_t)row * g.cols + col]; }
+bgi::termcell at(const bgi::termgrid& g, int row, int col) {
+    return g.cells[(std::size_t)row * g.cols + col];
+}
 
 int nonblank(const bgi::termgrid& g) {
     int n = 0;
@@ -34,12 +36,10 @@ TEST(TermCells, PaletteIndicesGetTheAnsiColourThatLooksTheSame) {
         int sgr;
         const char* name;
     } rows[] = {
-        {0, 30, "black"},         {1, 34, "blue"},          {2, 32, "green"},
-        {3, 36, "cyan"},          {4, 31, "red"},           {5, 35, "magenta"},
-        {6, 33, "brown"},         {7, 37, "light gray"},    {8, 90, "dark gray"},
-        {9, 94, "light blue"},    {10, 92, "light green"},  {11, 96, "light cyan"},
-        {12, 91, "light red"},    {13, 95, "light magenta"}, {14, 93, "yellow"},
-        {15, 97, "white"},
+        {0, 30, "black"},      {1, 34, "blue"},           {2, 32, "green"},        {3, 36, "cyan"},
+        {4, 31, "red"},        {5, 35, "magenta"},        {6, 33, "brown"},        {7, 37, "light gray"},
+        {8, 90, "dark gray"},  {9, 94, "light blue"},     {10, 92, "light green"}, {11, 96, "light cyan"},
+        {12, 91, "light red"}, {13, 95, "light magenta"}, {14, 93, "yellow"},      {15, 97, "white"},
     };
     for (const auto& r : rows) EXPECT_EQ(bgi::ansifg(r.index), r.sgr) << r.name;
 }
@@ -72,9 +72,9 @@ TEST(TermCells, OnePixelLightsOneDotOfTheCellCoveringIt) {
         int x, y;
         int row, col, bit;
     } rows[] = {
-        {0, 0, 0, 0, 0x01},      {639, 479, 39, 99, 0x80}, {10, 10, 0, 1, 0x80},
-        {9, 0, 0, 1, 0x08},      {500, 0, 0, 78, 0x01},    {320, 240, 20, 50, 0x01},
-        {319, 239, 19, 49, 0x80}, {2, 11, 0, 0, 0x40},     {2, 12, 1, 0, 0x01},
+        {0, 0, 0, 0, 0x01},       {639, 479, 39, 99, 0x80}, {10, 10, 0, 1, 0x80},
+        {9, 0, 0, 1, 0x08},       {500, 0, 0, 78, 0x01},    {320, 240, 20, 50, 0x01},
+        {319, 239, 19, 49, 0x80}, {2, 11, 0, 0, 0x40},      {2, 12, 1, 0, 0x01},
     };
     for (const auto& r : rows) {
         screen s(640, 480);
@@ -114,9 +114,7 @@ TEST(TermCells, DotsCoverEveryPixelAtEverySize) {
 }
 
 TEST(TermCells, AOnePixelLineShowsInEveryCellItCrosses) {
-    const struct {
-        int cols, rows;
-    } sizes[] = {{100, 40}, {80, 24}, {40, 12}};
+    const struct { int cols, rows; } sizes[] = {{100, 40}, {80, 24}, {40, 12}};
     for (const auto& sz : sizes) {
         screen s(640, 480);
         for (int x = 0; x < 640; ++x) s.set(x, 201, 10);
@@ -133,11 +131,8 @@ TEST(TermCells, ACellTakesTheMostFrequentColourOfItsPixels) {
         std::vector<int> colours;  // the pixels of one cell, in dot order
         int fg;
     } rows[] = {
-        {{10, 10, 10, 11}, 10},
-        {{11, 10, 11, 11}, 11},
-        {{10, 11}, 10},           // a tie: the lower index
-        {{14, 11, 11, 14}, 11},
-        {{0, 0, 15}, 15},         // the background never counts
+        {{10, 10, 10, 11}, 10}, {{11, 10, 11, 11}, 11}, {{10, 11}, 10},  // a tie: the lower index
+        {{14, 11, 11, 14}, 11}, {{0, 0, 15}, 15},                        // the background never counts
     };
     for (const auto& r : rows) {
         screen s(2, 4);
@@ -254,10 +249,8 @@ TEST(TermCells, ClearingAnAreaForgetsTheTextsInIt) {
         int l, t, r, b;
         int left;  // texts that stay of the title and "End"
     } rows[] = {
-        {"the readout strip", 0, 0, 639, 16, 0},
-        {"the whole screen", 0, 0, 639, 479, 0},
-        {"below the texts", 0, 100, 639, 479, 2},
-        {"the top right corner", 520, 0, 639, 5, 1},
+        {"the readout strip", 0, 0, 639, 16, 0},          {"the whole screen", 0, 0, 639, 479, 0},
+        {"below the texts", 0, 100, 639, 479, 2},         {"the top right corner", 520, 0, 639, 5, 1},
         {"the title's last row only", 0, 17, 639, 17, 1},
     };
     for (const auto& r : rows) {
@@ -299,10 +292,7 @@ TEST(TermCells, OnlyChangedCellsAreWritten) {
         std::string bytes;
     } rows[] = {
         {"nothing changed", {}, {}, ""},
-        {"one braille cell",
-         {{0x2801, 10}},
-         {{2, 4}},
-         "\x1b[0;40m\x1b[3;5H\x1b[92m\xe2\xa0\x81"},
+        {"one braille cell", {{0x2801, 10}}, {{2, 4}}, "\x1b[0;40m\x1b[3;5H\x1b[92m\xe2\xa0\x81"},
         {"two cells near each other: one run over the gap",
          {{0x2880, 11}, {'E', 11}},
          {{0, 0}, {0, 3}},

@@ -115,14 +115,18 @@ TEST(WindowKeys, TypedText) {
         {"K", {75}},
         {" ", {32}},
         {"<", {60}},
-        {"\xC3\xBC", {129}},           // u with diaeresis, code page 437
-        {"\xC3\xA9", {130}},           // e acute
-        {"\xC2\xA3", {156}},           // pound sign
-        {"\xE2\x82\xAC", {}},          // the euro sign has no PC code
-        {"ab", {97, 98}},              // an input method may commit several
-        {"a\xC3\xBC" "b", {97, 129, 98}},
-        {"\xC3", {}},                  // a cut character gives nothing
-        {"\xBC" "a", {97}},            // a stray continuation byte is skipped
+        {"\xC3\xBC", {129}},   // u with diaeresis, code page 437
+        {"\xC3\xA9", {130}},   // e acute
+        {"\xC2\xA3", {156}},   // pound sign
+        {"\xE2\x82\xAC", {}},  // the euro sign has no PC code
+        {"ab", {97, 98}},      // an input method may commit several
+        {"a\xC3\xBC"
+         "b",
+         {97, 129, 98}},
+        {"\xC3", {}},  // a cut character gives nothing
+        {"\xBC"
+         "a",
+         {97}},  // a stray continuation byte is skipped
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -166,9 +170,9 @@ TEST(WindowKeys, EachPressGivesItsCodesOnceInOrder) {
           down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)},
          {0, 75, 13, 27}},
         {"typed ahead: +, -, 7, 9, space",
-         {down(SDLK_PLUS, SDL_SCANCODE_EQUALS, KMOD_LSHIFT), text("+"), other(), down(SDLK_MINUS, SDL_SCANCODE_MINUS),
-          text("-"), other(), down(SDLK_7, SDL_SCANCODE_7), text("7"), down(SDLK_9, SDL_SCANCODE_9), text("9"),
-          down(SDLK_SPACE, SDL_SCANCODE_SPACE), text(" ")},
+         {down(SDLK_PLUS, SDL_SCANCODE_EQUALS, KMOD_LSHIFT), text("+"), other(),
+          down(SDLK_MINUS, SDL_SCANCODE_MINUS), text("-"), other(), down(SDLK_7, SDL_SCANCODE_7), text("7"),
+          down(SDLK_9, SDL_SCANCODE_9), text("9"), down(SDLK_SPACE, SDL_SCANCODE_SPACE), text(" ")},
          {43, 45, 55, 57, 32}},
         {"Ctrl-A types nothing: its control code", {down(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL), other()}, {1}},
         {"a dead key alone gives nothing", {down(SDLK_UNKNOWN, SDL_SCANCODE_APOSTROPHE), other()}, {}},
@@ -203,7 +207,7 @@ TEST(WindowKeys, FullQueueDropsWholeKeys) {
     keys::feed feed;
     for (int i = 0; i < keyqueue::cap - 1; ++i) q.push('a');
     feed.keydown(SDLK_LEFT, SDL_SCANCODE_LEFT, 0, q);  // needs two places: dropped
-    feed.text("b", q);                                  // one place: taken
+    feed.text("b", q);                                 // one place: taken
     EXPECT_EQ(q.count, keyqueue::cap);
     std::vector<int> codes = drain(q);
     EXPECT_EQ(codes.back(), 'b');

@@ -29,8 +29,52 @@ constexpr double exact10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 
 // Word names within a block (after its type word).
 enum class nm : uint8_t {
-    unknown, X, Y, Z, IX, IY, IZ, A, B, C, IA, IB, IC, PR, PA, IPR, IPA, R, RL, RR, DR, F, FMAX, FAUTO,
-    MAX, AUTO, M, LEN, CCA, S, DL, LT, LN, CT, LCT, PLT, PLN, PCT, PLCT, MM, INCH, Q, QL, QR, QS, FORM,
+    unknown,
+    X,
+    Y,
+    Z,
+    IX,
+    IY,
+    IZ,
+    A,
+    B,
+    C,
+    IA,
+    IB,
+    IC,
+    PR,
+    PA,
+    IPR,
+    IPA,
+    R,
+    RL,
+    RR,
+    DR,
+    F,
+    FMAX,
+    FAUTO,
+    MAX,
+    AUTO,
+    M,
+    LEN,
+    CCA,
+    S,
+    DL,
+    LT,
+    LN,
+    CT,
+    LCT,
+    PLT,
+    PLN,
+    PCT,
+    PLCT,
+    MM,
+    INCH,
+    Q,
+    QL,
+    QR,
+    QS,
+    FORM,
     CALL,
 };
 
@@ -50,13 +94,14 @@ nm lookup(std::string_view s) {
     switch (key(s)) {
 #define NAME(n) \
     case key(#n): return nm::n;
-        NAME(X) NAME(Y) NAME(Z) NAME(IX) NAME(IY) NAME(IZ) NAME(A) NAME(B) NAME(C) NAME(IA) NAME(IB) NAME(IC)
-        NAME(PR) NAME(PA) NAME(IPR) NAME(IPA) NAME(R) NAME(RL) NAME(RR) NAME(DR) NAME(F) NAME(FMAX) NAME(FAUTO)
-        NAME(MAX) NAME(AUTO) NAME(M) NAME(LEN) NAME(CCA) NAME(S) NAME(DL) NAME(LT) NAME(LN) NAME(CT) NAME(LCT)
-        NAME(PLT) NAME(PLN) NAME(PCT) NAME(PLCT) NAME(MM) NAME(INCH) NAME(Q) NAME(QL) NAME(QR) NAME(QS)
-        NAME(FORM) NAME(CALL)
+        NAME(X)
+        NAME(Y) NAME(Z) NAME(IX) NAME(IY) NAME(IZ) NAME(A) NAME(B) NAME(C) NAME(IA) NAME(IB) NAME(IC) NAME(PR)
+            NAME(PA) NAME(IPR) NAME(IPA) NAME(R) NAME(RL) NAME(RR) NAME(DR) NAME(F) NAME(FMAX) NAME(FAUTO)
+                NAME(MAX) NAME(AUTO) NAME(M) NAME(LEN) NAME(CCA) NAME(S) NAME(DL) NAME(LT) NAME(LN) NAME(CT)
+                    NAME(LCT) NAME(PLT) NAME(PLN) NAME(PCT) NAME(PLCT) NAME(MM) NAME(INCH) NAME(Q) NAME(QL)
+                        NAME(QR) NAME(QS) NAME(FORM) NAME(CALL)
 #undef NAME
-    default: return nm::unknown;
+                            default : return nm::unknown;
     }
 }
 
@@ -70,10 +115,9 @@ constexpr nm single[26] = {
 
 // The short names a glued run may be made of, longest first.
 constexpr named shortnames[] = {
-    {"FMAX", nm::FMAX}, {"IPR", nm::IPR}, {"IPA", nm::IPA}, {"IX", nm::IX}, {"IY", nm::IY},
-    {"IZ", nm::IZ},     {"PR", nm::PR},   {"PA", nm::PA},   {"DR", nm::DR}, {"RL", nm::RL},
-    {"RR", nm::RR},     {"X", nm::X},     {"Y", nm::Y},     {"Z", nm::Z},   {"R", nm::R},
-    {"F", nm::F},       {"M", nm::M},
+    {"FMAX", nm::FMAX}, {"IPR", nm::IPR}, {"IPA", nm::IPA}, {"IX", nm::IX}, {"IY", nm::IY}, {"IZ", nm::IZ},
+    {"PR", nm::PR},     {"PA", nm::PA},   {"DR", nm::DR},   {"RL", nm::RL}, {"RR", nm::RR}, {"X", nm::X},
+    {"Y", nm::Y},       {"Z", nm::Z},     {"R", nm::R},     {"F", nm::F},   {"M", nm::M},
 };
 
 // A number: optional blanks, a sign, blanks, digits with a point or comma.
@@ -213,7 +257,8 @@ bool firstword(const char*& p, const char* e, block& b) {
         const char* qs = q;
         while (q < e && upper(*q)) ++q;
         std::string_view second(qs, (std::size_t)(q - qs));
-        if (b.type == btype::toolcall && second != "CALL") b.type = second == "DEF" ? btype::tooldef : btype::other;
+        if (b.type == btype::toolcall && second != "CALL")
+            b.type = second == "DEF" ? btype::tooldef : btype::other;
         if (b.type == btype::blkform && second != "FORM") b.type = btype::other;
     }
     if (b.type == btype::other && (first[0] == 'L' || first[0] == 'C')) {
@@ -284,104 +329,104 @@ void parse(const char* p, const char* e, block& b) {
         const bool fnow = lastf;
         lastf = false;
         switch (n) {
-            case nm::X:
-            case nm::Y:
-            case nm::Z:
-                if (b.type == btype::toolcall || (b.type == btype::blkform && b.toolaxis < 0 && !has)) {
-                    if (!has) {
-                        b.toolaxis = (int8_t)((int)n - (int)nm::X);
-                        break;
-                    }
+        case nm::X:
+        case nm::Y:
+        case nm::Z:
+            if (b.type == btype::toolcall || (b.type == btype::blkform && b.toolaxis < 0 && !has)) {
+                if (!has) {
+                    b.toolaxis = (int8_t)((int)n - (int)nm::X);
+                    break;
                 }
-                if (has && !q) {
-                    const int a = (int)n - (int)nm::X;
-                    b.abs |= (uint8_t)(1 << a), b.ax[a] = v;
-                }
-                break;
-            case nm::IX:
-            case nm::IY:
-            case nm::IZ:
-                if (has && !q) {
-                    const int a = (int)n - (int)nm::IX;
-                    b.inc |= (uint8_t)(1 << a), b.iax[a] = v;
-                }
-                break;
-            case nm::A:
-            case nm::B:
-            case nm::C:
-            case nm::IA:
-            case nm::IB:
-            case nm::IC:
-                if (has) b.rotary = true;
-                break;
-            case nm::PR: b.pr = has && !q, b.prv = v; break;
-            case nm::IPR: b.ipr = has && !q, b.prv = v; break;
-            case nm::PA: b.pa = has && !q, b.pav = v; break;
-            case nm::IPA: b.ipa = has && !q, b.pav = v; break;
-            case nm::R:
-                if (has && !q && (b.type == btype::CR || b.type == btype::RND || b.type == btype::APPR ||
-                                  b.type == btype::DEP || b.type == btype::CT)) {
-                    b.hasr = true, b.r = v;
-                } else if (has && v == 0) {
-                    b.comp = 0;
-                } else if (!has && sign) {
-                    b.comp = sign > 0 ? 3 : 4;
-                }
-                break;
-            case nm::RL: b.comp = 1; break;
-            case nm::RR: b.comp = 2; break;
-            case nm::DR:
-                if (b.type == btype::toolcall) break;  // a radius oversize, not a direction
-                if (sign) b.dr = (int8_t)sign;
-                break;
-            case nm::F:
-                if (has && !q) {
-                    if (b.type == btype::toolcall) b.hastoolf = true, b.toolf = v;
-                    else b.hasf = true, b.f = v;
-                } else if (!has && !q) {
-                    lastf = true;
-                }
-                break;
-            case nm::FMAX: b.fmax = true; break;
-            case nm::FAUTO: b.fauto = true; break;
-            case nm::MAX:
-                if (fnow) b.fmax = true;
-                break;
-            case nm::AUTO:
-                if (fnow) b.fauto = true;
-                break;
-            case nm::M:
-                // M functions are small whole numbers; anything else names none.
-                if (has && !q && b.nm < 4 && v >= 0 && v < 10000) b.m[b.nm++] = (int16_t)v;
-                break;
-            case nm::LEN: b.haslen = has && !q, b.len = v; break;
-            case nm::CCA: b.hascca = has && !q, b.cca = v; break;
-            case nm::LT:
-            case nm::LN:
-            case nm::CT:
-            case nm::LCT:
-            case nm::PLT:
-            case nm::PLN:
-            case nm::PCT:
-            case nm::PLCT:
-                if ((b.type == btype::APPR || b.type == btype::DEP) && b.form == approach::none) {
-                    static constexpr approach forms[] = {approach::LT, approach::LN,  approach::CT,
-                                                         approach::LCT, approach::LT, approach::LN,
-                                                         approach::CT, approach::LCT};
-                    b.form = forms[(int)n - (int)nm::LT];
-                    b.polar = n >= nm::PLT;
-                }
-                break;
-            case nm::INCH: b.inch = true; break;
-            case nm::FORM:
-            case nm::CALL:  // TOOL CALL 5: the number follows the second word as BLK FORM's does
-                if (has) b.hasnum = true, b.num = v, firstnumber = false;
-                break;
-            case nm::Q:
-            case nm::QL:
-            case nm::QR:
-            case nm::QS: b.qword = true; break;
-            default: break;
+            }
+            if (has && !q) {
+                const int a = (int)n - (int)nm::X;
+                b.abs |= (uint8_t)(1 << a), b.ax[a] = v;
+            }
+            break;
+        case nm::IX:
+        case nm::IY:
+        case nm::IZ:
+            if (has && !q) {
+                const int a = (int)n - (int)nm::IX;
+                b.inc |= (uint8_t)(1 << a), b.iax[a] = v;
+            }
+            break;
+        case nm::A:
+        case nm::B:
+        case nm::C:
+        case nm::IA:
+        case nm::IB:
+        case nm::IC:
+            if (has) b.rotary = true;
+            break;
+        case nm::PR: b.pr = has && !q, b.prv = v; break;
+        case nm::IPR: b.ipr = has && !q, b.prv = v; break;
+        case nm::PA: b.pa = has && !q, b.pav = v; break;
+        case nm::IPA: b.ipa = has && !q, b.pav = v; break;
+        case nm::R:
+            if (has && !q &&
+                (b.type == btype::CR || b.type == btype::RND || b.type == btype::APPR ||
+                 b.type == btype::DEP || b.type == btype::CT)) {
+                b.hasr = true, b.r = v;
+            } else if (has && v == 0) {
+                b.comp = 0;
+            } else if (!has && sign) {
+                b.comp = sign > 0 ? 3 : 4;
+            }
+            break;
+        case nm::RL: b.comp = 1; break;
+        case nm::RR: b.comp = 2; break;
+        case nm::DR:
+            if (b.type == btype::toolcall) break;  // a radius oversize, not a direction
+            if (sign) b.dr = (int8_t)sign;
+            break;
+        case nm::F:
+            if (has && !q) {
+                if (b.type == btype::toolcall) b.hastoolf = true, b.toolf = v;
+                else b.hasf = true, b.f = v;
+            } else if (!has && !q) {
+                lastf = true;
+            }
+            break;
+        case nm::FMAX: b.fmax = true; break;
+        case nm::FAUTO: b.fauto = true; break;
+        case nm::MAX:
+            if (fnow) b.fmax = true;
+            break;
+        case nm::AUTO:
+            if (fnow) b.fauto = true;
+            break;
+        case nm::M:
+            // M functions are small whole numbers; anything else names none.
+            if (has && !q && b.nm < 4 && v >= 0 && v < 10000) b.m[b.nm++] = (int16_t)v;
+            break;
+        case nm::LEN: b.haslen = has && !q, b.len = v; break;
+        case nm::CCA: b.hascca = has && !q, b.cca = v; break;
+        case nm::LT:
+        case nm::LN:
+        case nm::CT:
+        case nm::LCT:
+        case nm::PLT:
+        case nm::PLN:
+        case nm::PCT:
+        case nm::PLCT:
+            if ((b.type == btype::APPR || b.type == btype::DEP) && b.form == approach::none) {
+                static constexpr approach forms[] = {approach::LT, approach::LN, approach::CT, approach::LCT,
+                                                     approach::LT, approach::LN, approach::CT, approach::LCT};
+                b.form = forms[(int)n - (int)nm::LT];
+                b.polar = n >= nm::PLT;
+            }
+            break;
+        case nm::INCH: b.inch = true; break;
+        case nm::FORM:
+        case nm::CALL:  // TOOL CALL 5: the number follows the second word as BLK FORM's does
+            if (has) b.hasnum = true, b.num = v, firstnumber = false;
+            break;
+        case nm::Q:
+        case nm::QL:
+        case nm::QR:
+        case nm::QS: b.qword = true; break;
+        default: break;
         }
     };
     while (p < e) {

@@ -18,17 +18,27 @@ enum class btype : uint8_t {
     blkform,   // BLK FORM 0.1 / 0.2
     toolcall,  // TOOL CALL
     tooldef,   // TOOL DEF: a tool announced, nothing moves
-    L, C, CC, CR, CT, LP, CP, RND, CHF, APPR, DEP,
-    mfunc,     // a block of M functions (and F, S) only
-    stop,      // STOP
-    cycle,     // CYCL DEF, CYCL CALL
-    label,     // LBL
-    call,      // CALL LBL / CALL PGM
-    fn,        // FN
-    qparam,    // Q1 = ..., QL, QR
-    fk,        // FPOL, FL, FC, FLT, FCT, FSELECT, RND? no: free contour blocks
-    plane,     // PLANE
-    other,     // anything else the reading does not draw (TOOL DEF, TCH PROBE, FUNCTION, ...)
+    L,
+    C,
+    CC,
+    CR,
+    CT,
+    LP,
+    CP,
+    RND,
+    CHF,
+    APPR,
+    DEP,
+    mfunc,   // a block of M functions (and F, S) only
+    stop,    // STOP
+    cycle,   // CYCL DEF, CYCL CALL
+    label,   // LBL
+    call,    // CALL LBL / CALL PGM
+    fn,      // FN
+    qparam,  // Q1 = ..., QL, QR
+    fk,      // FPOL, FL, FC, FLT, FCT, FSELECT, RND? no: free contour blocks
+    plane,   // PLANE
+    other,   // anything else the reading does not draw (TOOL DEF, TCH PROBE, FUNCTION, ...)
 };
 
 // APPR and DEP forms.
@@ -38,29 +48,29 @@ enum class approach : uint8_t { none, LT, LN, CT, LCT };
 struct block {
     btype type = btype::empty;
     approach form = approach::none;
-    bool polar = false;           // APPR/DEP PLT, PLN, PCT, PLCT: the point in PR/PA
-    uint8_t abs = 0, inc = 0;     // bit a: an absolute / incremental word for axis a
-    double ax[3] = {0, 0, 0};     // absolute values
-    double iax[3] = {0, 0, 0};    // incremental values
+    bool polar = false;         // APPR/DEP PLT, PLN, PCT, PLCT: the point in PR/PA
+    uint8_t abs = 0, inc = 0;   // bit a: an absolute / incremental word for axis a
+    double ax[3] = {0, 0, 0};   // absolute values
+    double iax[3] = {0, 0, 0};  // incremental values
     bool pr = false, ipr = false, pa = false, ipa = false;
-    double prv = 0, pav = 0;      // PR or IPR, PA or IPA
-    bool hasr = false;            // R with a number (CR, RND, APPR/DEP arcs)
+    double prv = 0, pav = 0;  // PR or IPR, PA or IPA
+    bool hasr = false;        // R with a number (CR, RND, APPR/DEP arcs)
     double r = 0;
-    int8_t dr = 0;                // DR+ 1, DR- -1, none 0
-    int8_t comp = -1;             // radius compensation: -1 none, 0 R0, 1 RL, 2 RR, 3 R+, 4 R-
+    int8_t dr = 0;     // DR+ 1, DR- -1, none 0
+    int8_t comp = -1;  // radius compensation: -1 none, 0 R0, 1 RL, 2 RR, 3 R+, 4 R-
     bool hasf = false, fmax = false, fauto = false;
     double f = 0;
-    bool rotary = false;          // an A, B or C word
-    bool qword = false;           // a word whose value is a Q parameter
+    bool rotary = false;  // an A, B or C word
+    bool qword = false;   // a word whose value is a Q parameter
     bool hascca = false, haslen = false;
     double cca = 0, len = 0;
-    bool hasnum = false;          // the first bare number (BLK FORM 0.1, TOOL CALL 5, CHF 5)
+    bool hasnum = false;  // the first bare number (BLK FORM 0.1, TOOL CALL 5, CHF 5)
     double num = 0;
-    int8_t toolaxis = -1;         // TOOL CALL and BLK FORM 0.1: the axis letter after the number
+    int8_t toolaxis = -1;  // TOOL CALL and BLK FORM 0.1: the axis letter after the number
     bool hastoolf = false;
-    double toolf = 0;             // TOOL CALL F
-    bool inch = false;            // BEGIN PGM ... INCH
-    uint8_t nm = 0;               // M functions, at most four kept
+    double toolf = 0;   // TOOL CALL F
+    bool inch = false;  // BEGIN PGM ... INCH
+    uint8_t nm = 0;     // M functions, at most four kept
     int16_t m[4] = {0, 0, 0, 0};
 };
 

@@ -56,7 +56,8 @@ int cornerscan::feed(const char* p, const char* e) {
             if (c == ';' || c == '*' || c == '/') return 1;  // a comment or a skippable block: cannot tell
         }
         w[n++] = c;
-        if (n == 3) return (w[0] == 'R' && w[1] == 'N' && w[2] == 'D') || (w[0] == 'C' && w[1] == 'H' && w[2] == 'F');
+        if (n == 3)
+            return (w[0] == 'R' && w[1] == 'N' && w[2] == 'D') || (w[0] == 'C' && w[1] == 'H' && w[2] == 'F');
     }
     return 2;
 }

@@ -30,11 +30,11 @@ struct blockreader {
     // A block longer than this is cut there: the rest of it is skipped.
     static constexpr std::size_t cap = 64 * 1024;
     scan::reader* r = nullptr;
-    long lineno = 0;        // lines read so far
-    long line = 0;          // the first line of the block just read
+    long lineno = 0;          // lines read so far
+    long line = 0;            // the first line of the block just read
     const char* p = nullptr;  // the block's text, comments and continuation marks cut
     const char* e = nullptr;
-    bool cut = false;       // the block did not fit into buf
+    bool cut = false;   // the block did not fit into buf
     char buf[cap + 1];  // and the terminator parse reads at the block's end
 
     // Starts on a reader that begin() prepared; lines counted from base.
@@ -56,9 +56,11 @@ struct blockreader {
                 q = skipdigits(q + 1, end);
                 continue;
             }
-            if (q < end && (*q == ';' || *q == '*' || *q == '/')) return true;  // a comment or a skippable block: cannot tell
+            if (q < end && (*q == ';' || *q == '*' || *q == '/'))
+                return true;  // a comment or a skippable block: cannot tell
             if (end - q >= 3)
-                return (q[0] == 'R' && q[1] == 'N' && q[2] == 'D') || (q[0] == 'C' && q[1] == 'H' && q[2] == 'F');
+                return (q[0] == 'R' && q[1] == 'N' && q[2] == 'D') ||
+                       (q[0] == 'C' && q[1] == 'H' && q[2] == 'F');
             return cornerpast(q, end);
         }
     }

@@ -122,7 +122,8 @@ void collisions::onmove(const move& m) {
                 (mid[0] > lo_[0] && mid[0] < hi_[0] && mid[1] > lo_[1] && mid[1] < hi_[1]);
             if (inside && zlow < cut_) cut_ = zlow;
         }
-    }();
+    }
+    ();
     next_->onmove(m);
 }
 

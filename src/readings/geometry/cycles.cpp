@@ -52,9 +52,7 @@ bool firstnumber(const char* p, const char* e, double& v) {
     return false;
 }
 
-bool isdrilling(int n) {
-    return (n >= 200 && n <= 209) || n == 240;
-}
+bool isdrilling(int n) { return (n >= 200 && n <= 209) || n == 240; }
 
 }  // namespace
 
@@ -131,7 +129,8 @@ void framesink::onmove(const move& m) {
             for (int c = 0; c < 3; ++c) l.from[c] = a[c], l.to[c] = b[c], a[c] = b[c];
             next_->onmove(l);
         }
-    }();
+    }
+    ();
 }
 
 void framesink::onmark(const double p[3], long line) {
@@ -201,7 +200,8 @@ void cycles::define(const char* p, const char* e, long line, movesink& s) {
         if (m <= 0) return;
         bool mir[3] = {false, false, false};
         for (const char* t = p; t < e; ++t)
-            if ((*t == 'X' || *t == 'Y' || *t == 'Z') && (t == p || !upper(t[-1])) && (t + 1 >= e || !upper(t[1])))
+            if ((*t == 'X' || *t == 'Y' || *t == 'Z') && (t == p || !upper(t[-1])) &&
+                (t + 1 >= e || !upper(t[1])))
                 mir[*t - 'X'] = true;
         for (int a = 0; a < 3; ++a) nf.mirror[a] = mir[a];
         reframe(nf, s);
@@ -230,7 +230,8 @@ void cycles::define(const char* p, const char* e, long line, movesink& s) {
         if (m <= 0) return;
         double f[3] = {1, 1, 1}, c[3] = {0, 0, 0};
         for (const char* t = p; t < e; ++t) {
-            const bool cc = t + 2 < e && t[0] == 'C' && t[1] == 'C' && (t[2] == 'X' || t[2] == 'Y' || t[2] == 'Z');
+            const bool cc =
+                t + 2 < e && t[0] == 'C' && t[1] == 'C' && (t[2] == 'X' || t[2] == 'Y' || t[2] == 'Z');
             const char* a = cc ? t + 2 : t;
             if ((*a == 'X' || *a == 'Y' || *a == 'Z') && (cc || a == p || !upper(a[-1]))) {
                 const char* v = a + 1;

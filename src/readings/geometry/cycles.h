@@ -19,12 +19,12 @@ namespace geom {
 struct frame {
     double shift[3] = {0, 0, 0};
     bool mirror[3] = {false, false, false};
-    double rot = 0;                  // degrees, about the tool axis
-    double scale[3] = {1, 1, 1};     // cycle 11 times cycle 26, per axis
-    double sc11 = 1;                 // cycle 11's factor
-    double sc26[3] = {1, 1, 1};      // cycle 26's factors and centre
+    double rot = 0;               // degrees, about the tool axis
+    double scale[3] = {1, 1, 1};  // cycle 11 times cycle 26, per axis
+    double sc11 = 1;              // cycle 11's factor
+    double sc26[3] = {1, 1, 1};   // cycle 26's factors and centre
     double c26[3] = {0, 0, 0};
-    int8_t plane = XY;               // the working plane the rotation turns in
+    int8_t plane = XY;  // the working plane the rotation turns in
     bool identity() const;
     void apply(const double p[3], double out[3]) const;
     // The program point that lands at q; false when a scale is 0.
@@ -71,12 +71,12 @@ private:
     qparams* q_;
     machine* mach_;
     framesink* fs_ = nullptr;
-    int number_ = -1;      // the machining cycle defined last; -1 none
-    int sub_ = -1;         // the old cycles: the cycle whose sub-blocks follow
+    int number_ = -1;  // the machining cycle defined last; -1 none
+    int sub_ = -1;     // the old cycles: the cycle whose sub-blocks follow
     bool drilling_ = false, hasparams_ = false;
     // Drilling: set-up clearance, depth, surface, 2nd set-up clearance, plunge feed.
     double setup_ = 0, depth_ = 0, surface_ = 0, second_ = 0, feed_ = 0;
-    bool oldstyle_ = false;  // cycles 1, 2, 17: from the tool's position, depth from the surface below it
+    bool oldstyle_ = false;   // cycles 1, 2, 17: from the tool's position, depth from the surface below it
     uint64_t told_[16] = {};  // cycle numbers warned of, one bit each (0..1023)
 };
 

@@ -31,7 +31,8 @@ void diagnostics::print(std::FILE* out, const char* file) const {
     for (const entry& e : list_) {
         const int n = fileof(e.line);
         const char* in = n > 0 && (std::size_t)n < paths_.size() ? paths_[(std::size_t)n].c_str() : file;
-        std::fprintf(out, "%s:%ld: %s: %s\n", in, lineof(e.line), e.error ? "error" : "warning", e.text.c_str());
+        std::fprintf(out, "%s:%ld: %s: %s\n", in, lineof(e.line), e.error ? "error" : "warning",
+                     e.text.c_str());
     }
     if (rest_) std::fprintf(out, "%s: %zu more diagnostics not listed\n", file, rest_);
 }

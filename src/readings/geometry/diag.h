@@ -23,7 +23,7 @@ inline int fileof(long ref) { return (int)(ref >> filebits); }
 
 class diagnostics {
 public:
-    static constexpr std::size_t listed = 100;   // lines kept for the list
+    static constexpr std::size_t listed = 100;          // lines kept for the list
     static constexpr std::size_t remembered = 1 << 16;  // distinct ones told apart; beyond, all count
 
     // A block not drawn as programmed (machine).

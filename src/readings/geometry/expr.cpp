@@ -107,8 +107,9 @@ struct parser {
     }
     bool apply(double& v) {
         const std::string_view w = word();
-        static constexpr std::string_view fns[] = {"SQ",  "SQRT", "SIN",  "COS", "TAN", "ASIN", "ACOS", "ATAN",
-                                                   "ABS", "INT",  "FRAC", "NEG", "LN",  "LOG",  "EXP",  "SGN"};
+        static constexpr std::string_view fns[] = {"SQ",   "SQRT", "SIN", "COS", "TAN",  "ASIN",
+                                                   "ACOS", "ATAN", "ABS", "INT", "FRAC", "NEG",
+                                                   "LN",   "LOG",  "EXP", "SGN"};
         int f = -1;
         for (int i = 0; i < 16; ++i)
             if (w == fns[i]) f = i;
@@ -129,7 +130,8 @@ struct parser {
         case 4: v = std::tan(v * rad); break;
         case 5:
         case 6:
-            if (v < -1 || v > 1) return fail(f == 5 ? "ASIN of a number outside -1..1" : "ACOS of a number outside -1..1");
+            if (v < -1 || v > 1)
+                return fail(f == 5 ? "ASIN of a number outside -1..1" : "ACOS of a number outside -1..1");
             v = (f == 5 ? std::asin(v) : std::acos(v)) / rad;
             break;
         case 7: v = std::atan(v) / rad; break;

@@ -196,7 +196,9 @@ void flow::index(int file) {
         for (const label& l : pf.labels) dup = dup || l.k == k;
         if (dup) continue;
         if (pf.labels.size() >= maxlabels) {
-            if (!told) diag_->warning(lineref(file, br_->line), "more than 4096 labels in one program: the rest are not found");
+            if (!told)
+                diag_->warning(lineref(file, br_->line),
+                               "more than 4096 labels in one program: the rest are not found");
             told = true;
             continue;
         }
@@ -264,7 +266,8 @@ void flow::callblock(const char* p, const char* e) {
         double v = 0;
         int sign = 1;
         if (r < end && (*r == '+' || *r == '-')) sign = *r == '-' ? -1 : 1, ++r;
-        if (r < end && digit(*r)) v = std::strtod(r, nullptr);  // `25/25`: the control's counter after the slash
+        if (r < end && digit(*r))
+            v = std::strtod(r, nullptr);  // `25/25`: the control's counter after the slash
         v *= sign;
         rep = v > 0 ? (int)std::lround(std::fmin(v, 1e9)) : 0;
     }
@@ -351,7 +354,8 @@ std::filesystem::path flow::findfile(std::string name, const char* ext) const {
         // The name in any case, with or without an extension.
         const std::string leaf = lower(want.filename().string());
         fs::path found;
-        for (fs::directory_iterator it(want.parent_path().empty() ? fs::path(".") : want.parent_path(), ec), end;
+        for (fs::directory_iterator it(want.parent_path().empty() ? fs::path(".") : want.parent_path(), ec),
+             end;
              !ec && it != end; it.increment(ec)) {
             const std::string n = lower(it->path().filename().string());
             if (n == leaf || n == leaf + ext) {
@@ -395,7 +399,8 @@ void flow::callpgm(const char* p, const char* e) {
     }
     dos::file* nf = fs::is_regular_file(want, ec) ? dos::fopen(want.string().c_str(), "r") : nullptr;
     if (!nf) {
-        std::snprintf(t, sizeof t, "CALL PGM %s: no such program can be read: the call is skipped", name.c_str());
+        std::snprintf(t, sizeof t, "CALL PGM %s: no such program can be read: the call is skipped",
+                      name.c_str());
         diag_->error(line, t);
         return;
     }
@@ -492,7 +497,9 @@ void flow::qblock(const char* p, const char* e, int fn) {
         s = w == e ? e : w + 7;
     } else if (fn > 8 && fn != 13) {
         std::snprintf(t, sizeof t, "FN %d is not executed", fn);
-        if (fn == 14) std::snprintf(t, sizeof t, "FN 14 ERROR: the control stops the program here; the reading goes on");
+        if (fn == 14)
+            std::snprintf(t, sizeof t,
+                          "FN 14 ERROR: the control stops the program here; the reading goes on");
         diag_->warning(line, t);
         return;
     }
@@ -526,8 +533,7 @@ void flow::qblock(const char* p, const char* e, int fn) {
         }
     }
     if (!q_.set(set, n, v)) {
-        std::snprintf(t, sizeof t, "%s%d does not exist: the block is skipped",
-                      setname(set), n);
+        std::snprintf(t, sizeof t, "%s%d does not exist: the block is skipped", setname(set), n);
         diag_->error(line, t);
     }
 }
@@ -591,7 +597,8 @@ void flow::pointtable() {
     dos::file* f = dos::fopen(table_.c_str(), "r");
     if (!f) {
         char t[600];
-        std::snprintf(t, sizeof t, "CYCL CALL PAT: the point table %s cannot be read: the cycle runs once here",
+        std::snprintf(t, sizeof t,
+                      "CYCL CALL PAT: the point table %s cannot be read: the cycle runs once here",
                       table_.c_str());
         diag_->error(line, t);
         cyc_.call(line, frames_);
@@ -638,7 +645,8 @@ void flow::pointtable() {
             while (!v.empty() && blank(v.back())) v.remove_suffix(1);
             return v;
         };
-        if (at[3] != none && !cell(at[3]).empty() && (cell(at[3])[0] == 'Y' || cell(at[3])[0] == 'y')) continue;
+        if (at[3] != none && !cell(at[3]).empty() && (cell(at[3])[0] == 'Y' || cell(at[3])[0] == 'y'))
+            continue;
         double pt[3] = {0, 0, 0};
         uint8_t axes = 0;
         for (int a = 0; a < 3; ++a) {
@@ -701,7 +709,8 @@ void flow::patternblock(const char* p, const char* e) {
             skipblanks(q, close);
             char buf[64];
             std::size_t n = 0;
-            while (q < close && n < sizeof buf - 1 && (digit(*q) || *q == '.' || *q == ',' || *q == '+' || *q == '-'))
+            while (q < close && n < sizeof buf - 1 &&
+                   (digit(*q) || *q == '.' || *q == ',' || *q == '+' || *q == '-'))
                 buf[n++] = *q == ',' ? '.' : *q, ++q;
             buf[n] = 0;
             const double v = std::strtod(buf, nullptr);
@@ -727,7 +736,8 @@ void flow::patternblock(const char* p, const char* e) {
         } else if (kind == "ROW") {
             for (long i = 0; i < num && !full; ++i) add(x + i * d * c, y + i * d * sn, z);
         } else if (kind == "PAT" || kind == "FRAME") {
-            if (skew != 0) diag_->warning(line, "PATTERN DEF ROTX/ROTY not applied: the pattern is drawn unskewed");
+            if (skew != 0)
+                diag_->warning(line, "PATTERN DEF ROTX/ROTY not applied: the pattern is drawn unskewed");
             for (long j = 0; j < numy && !full; ++j)
                 for (long i = 0; i < numx && !full; ++i) {
                     if (kind == "FRAME" && i != 0 && j != 0 && i != numx - 1 && j != numy - 1) continue;
@@ -761,7 +771,8 @@ bool flow::take(const char* p, const char* e, long lineno, bool cut, const block
     line = lineref(cur_, lineno);
     if (executed_ >= limit_) {
         char t[160];
-        std::snprintf(t, sizeof t, "stopped here after %ld executed blocks (the block limit, --block-limit)", limit_);
+        std::snprintf(t, sizeof t, "stopped here after %ld executed blocks (the block limit, --block-limit)",
+                      limit_);
         diag_->error(line, t);
         over_ = true;
         return false;

@@ -28,7 +28,7 @@ namespace geom {
 
 class flow {
 public:
-    static constexpr int maxdepth = 8;             // calls of labels and programs, nested
+    static constexpr int maxdepth = 8;              // calls of labels and programs, nested
     static constexpr long defaultlimit = 10000000;  // executed blocks per pass
     static constexpr std::size_t maxlabels = 4096;  // per file; a label beyond is not found
     static constexpr std::size_t maxfiles = 64;     // programs one run calls

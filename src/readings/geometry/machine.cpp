@@ -42,7 +42,9 @@ inline double turn(double a, double b, int dir) {
     if (dir >= 0) return d;
     return d == 0 ? 0 : d - 360.0;
 }
-inline v2 polarpt(v2 c, double r, double a) { return {c.x + r * std::cos(a / deg), c.y + r * std::sin(a / deg)}; }
+inline v2 polarpt(v2 c, double r, double a) {
+    return {c.x + r * std::cos(a / deg), c.y + r * std::sin(a / deg)};
+}
 
 // The direction of a move at its end (at = 1) or its start (at = 0), in 3-D.
 void direction(const move& m, bool atend, double d[3]) {
@@ -60,7 +62,9 @@ void direction(const move& m, bool atend, double d[3]) {
     d[axis2(m.pl)] = std::cos(a) * s;
 }
 
-inline bool same(const double a[3], const double b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+inline bool same(const double a[3], const double b[3]) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
 
 }  // namespace
 
@@ -84,7 +88,8 @@ double length(const move& m) {
     pointat(m, 0, p);
     for (int i = 1; i <= n; ++i) {
         pointat(m, (double)i / n, q);
-        l += std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]));
+        l += std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                       (q[2] - p[2]) * (q[2] - p[2]));
         p[0] = q[0], p[1] = q[1], p[2] = q[2];
     }
     return l;
@@ -126,7 +131,7 @@ void machine::settle(const block& b, long line, resolver& ahead) {
         for (int a = 0; a < 3; ++a)
             if ((want & (1 << a)) && (b.abs & (1 << a))) {
                 pos_[a] = b.ax[a];
-                want &= (uint8_t)~(1 << a);
+                want &= (uint8_t) ~(1 << a);
             }
         if (want) {
             double v[3] = {0, 0, 0};
@@ -139,7 +144,8 @@ void machine::settle(const block& b, long line, resolver& ahead) {
                 }
         }
         known_ = 7;
-    }();
+    }
+    ();
 }
 
 void machine::target(const block& b, double to[3]) const {
@@ -181,13 +187,15 @@ void machine::element(const move& m, movesink& s) {
             if (ok) {
                 out(f, s);
             } else if (!pendq_) {
-                diag_->error(pendline_, pend_ == corner::rnd
-                                            ? "RND does not fit between the elements around it: corner left sharp"
-                                            : "CHF does not fit between the lines around it: corner left sharp");
+                diag_->error(pendline_,
+                             pend_ == corner::rnd
+                                 ? "RND does not fit between the elements around it: corner left sharp"
+                                 : "CHF does not fit between the lines around it: corner left sharp");
             }
             pend_ = corner::none;
             held_ = next;
-        }();
+        }
+        ();
     } else {
         if (hasheld_ && !heldout_) out(held_, s);
         held_ = m;
@@ -211,7 +219,7 @@ void machine::flush(movesink& s) {
     }
     if (pend_ != corner::none) {
         error(pendline_, pend_ == corner::rnd ? "RND without an element after it: corner left sharp"
-                                                     : "CHF without a line after it: corner left sharp");
+                                              : "CHF without a line after it: corner left sharp");
         pend_ = corner::none;
     }
     keepdir();
@@ -375,7 +383,8 @@ void machine::tangentarc(const block& b, long ln, movesink& s) {
 
 void machine::polar(const block& b, long ln, movesink& s) {
     if (!hascc_) {
-        error(ln, b.type == btype::LP ? "LP without a pole CC: nothing drawn" : "CP without a pole CC: nothing drawn");
+        error(ln, b.type == btype::LP ? "LP without a pole CC: nothing drawn"
+                                      : "CP without a pole CC: nothing drawn");
         return;
     }
     const int pl = ccplane_, k = axis3(pl);
@@ -778,9 +787,7 @@ void machine::run(const block& b, long ln, movesink& s, resolver& ahead, bool co
     case btype::comment:
     case btype::stop:
     case btype::tooldef: break;
-    case btype::begin:
-        inch_ = b.inch;
-        break;
+    case btype::begin: inch_ = b.inch; break;
     case btype::end:
         flush(s);
         ended_ = true;
@@ -810,7 +817,7 @@ void machine::run(const block& b, long ln, movesink& s, resolver& ahead, bool co
         if (machinecoords) {
             // Machine coordinates: not the part's; the axes it moves have no part value after it.
             flush(s);
-            known_ &= (uint8_t)~((b.abs | b.inc) & 7);
+            known_ &= (uint8_t) ~((b.abs | b.inc) & 7);
             lastrapid_ = b.fmax;
             break;
         }
@@ -838,7 +845,7 @@ void machine::run(const block& b, long ln, movesink& s, resolver& ahead, bool co
     case btype::CHF:
         if (!hasheld_) {
             error(ln, b.type == btype::RND ? "RND without an element before it: nothing drawn"
-                                                 : "CHF without a line before it: nothing drawn");
+                                           : "CHF without a line before it: nothing drawn");
             break;
         }
         if (pend_ != corner::none) error(pendline_, "RND or CHF followed by another: the first is dropped");

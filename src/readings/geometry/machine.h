@@ -101,21 +101,21 @@ private:
     bool hascc_ = false;
     double cc_[3] = {0, 0, 0};
     double feed_ = 0, toolfeed_ = 0;
-    int8_t dr_ = 0;              // the last DR written
-    int8_t comp_ = 0;            // radius compensation in force: 0 R0, 1 RL, 2 RR
-    bool lastrapid_ = false;     // the last positioning block ran at rapid
+    int8_t dr_ = 0;           // the last DR written
+    int8_t comp_ = 0;         // radius compensation in force: 0 R0, 1 RL, 2 RR
+    bool lastrapid_ = false;  // the last positioning block ran at rapid
     bool hasdir_ = false;
     double dir_[3] = {0, 0, 0};  // the end direction of the last element
     bool dirheld_ = false;       // ... not worked out yet: it is the held element's
     bool hasheld_ = false;
-    bool heldout_ = false;       // the held element is drawn already: no corner can follow it
+    bool heldout_ = false;  // the held element is drawn already: no corner can follow it
     bool cornernext_ = true;
     move held_;
     enum class corner : uint8_t { none, rnd, chf } pend_ = corner::none;
     double pendv_ = 0, pendfeed_ = 0;
     long pendline_ = 0;
-    bool pendq_ = false;         // the RND or CHF had a Q word
-    bool qblock_ = false;        // the block running has a Q word
+    bool pendq_ = false;   // the RND or CHF had a Q word
+    bool qblock_ = false;  // the block running has a Q word
     pendingappr appr_;
     bool ended_ = false, inch_ = false, rotarytold_ = false;
     int toolcalls_ = 0;

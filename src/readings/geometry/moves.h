@@ -19,8 +19,8 @@ enum class mkind : uint8_t { rapid, feed, arc };
 
 struct move {
     mkind kind = mkind::feed;
-    bool rapid = false;         // an arc run at rapid
-    long line = 0;              // the file line of the block that made it
+    bool rapid = false;  // an arc run at rapid
+    long line = 0;       // the file line of the block that made it
     double from[3] = {0, 0, 0};
     double to[3] = {0, 0, 0};
     // Arcs and helices: centre (its tool-axis coordinate is the start's),
@@ -29,8 +29,8 @@ struct move {
     double c[3] = {0, 0, 0};
     int8_t pl = XY;
     double a0 = 0, sweep = 0, r0 = 0, r1 = 0;
-    double feed = 0;            // the feed in force; 0 when none was programmed
-    uint8_t fit = 7;            // the axes whose coordinates count for the fit
+    double feed = 0;  // the feed in force; 0 when none was programmed
+    uint8_t fit = 7;  // the axes whose coordinates count for the fit
 };
 
 // The point of a move at t in [0, 1]; t = 1 is its end point exactly.

@@ -161,10 +161,8 @@ void parsechunk(void* ctx, int i) {
     c.n = n;
     c.rest = (std::size_t)(q - wb);
     c.restlines = lines;
-    if (q <= ce)
-        c.lines = lines + (uint32_t)std::count(q, ce, '\n');
-    else
-        c.lines = lines - (uint32_t)std::count(ce, q, '\n');
+    if (q <= ce) c.lines = lines + (uint32_t)std::count(q, ce, '\n');
+    else c.lines = lines - (uint32_t)std::count(ce, q, '\n');
 }
 
 }  // namespace

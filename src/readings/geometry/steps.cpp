@@ -50,12 +50,10 @@ checkpoint* checkpoints::want(long k, long upto) {
     if (k <= 0 || k > upto || n_ == 0) return nullptr;
     int i = -1;
     const long r = k % s0_;
-    if (r == 0 && k / s0_ <= coarse_)
-        i = (int)(k / s0_) - 1;
+    if (r == 0 && k / s0_ <= coarse_) i = (int)(k / s0_) - 1;
     else if (k / s0_ == stretch_ && r > 0 && r % s1_ == 0 && r / s1_ <= fine_)
         i = coarse_ + (int)(r / s1_) - 1;
-    else if (k == upto)
-        i = n_ - 1;
+    else if (k == upto) i = n_ - 1;
     if (i < 0) return nullptr;
     checkpoint* c = slot(i);
     return c->at == k ? nullptr : c;
