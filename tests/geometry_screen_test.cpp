@@ -16,6 +16,7 @@
 #include "backends/memory.h"
 #include "main.h"
 #include "recorder.h"
+#include "support.h"
 
 namespace {
 
@@ -47,32 +48,18 @@ protected:
     }
     screenrun run(const std::string& program, const char* keys, int w, int h) {
         file = ::testing::TempDir() + "geometry_screen_" + std::to_string(getpid()) + ".h";
-        std::FILE* fp = std::fopen(file.c_str(), "wb");
-        std::fwrite(program.data(), 1, program.size(), fp);
-        std::fclose(fp);
-        std::vector<bgi::keytoken> script;
-        std::string e;
-        EXPECT_TRUE(bgi::parsekeys(keys, script, e)) << e;
-        lastframe screen(w, h, script);
-        bgi::reset();
-        bgi::setbackend(&screen);
-        std::FILE* log = std::tmpfile();
-        bgi::settrace(log);
+        support::spit(file, program);
+        lastframe screen(w, h, support::script(keys));
         runoptions opt;
         opt.name = file.c_str();
         opt.geometry = true;
         screenrun r;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        r.status = backplot_main(opt);
-        r.err = ::testing::internal::GetCapturedStderr();
-        (void)::testing::internal::GetCapturedStdout();
-        bgi::settrace(nullptr);
-        r.log = support::loglines(log);
-        std::fclose(log);
+        const support::programrun p = support::runon(screen, opt);
+        r.status = p.status;
+        r.err = p.err;
+        r.log = p.log;
         r.last = screen.last;
         r.strip = screen.strip;
-        bgi::reset();
         return r;
     }
     std::string file;

@@ -48,12 +48,7 @@ protected:
     }
     std::string write(const std::string& name, const std::string& bytes) {
         const std::string p = dir + "/" + name;
-        std::FILE* fp = std::fopen(p.c_str(), "wb");
-        EXPECT_NE(fp, nullptr) << p;
-        if (fp) {
-            std::fwrite(bytes.data(), 1, bytes.size(), fp);
-            std::fclose(fp);
-        }
+        support::spit(p, bytes);
         made.push_back(p);
         return p;
     }

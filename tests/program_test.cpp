@@ -67,12 +67,7 @@ protected:
     }
     std::string write(const std::string& bytes, const std::string& name = "input.h") {
         std::string p = path(name);
-        std::FILE* fp = std::fopen(p.c_str(), "wb");
-        EXPECT_NE(fp, nullptr) << p;
-        if (fp) {
-            std::fwrite(bytes.data(), 1, bytes.size(), fp);
-            std::fclose(fp);
-        }
+        support::spit(p, bytes);
         made.push_back(p);
         return p;
     }

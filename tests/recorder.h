@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "backends/memory.h"
+#include "main.h"
 
 namespace support {
 
@@ -49,6 +51,41 @@ inline std::vector<std::string> loglines(std::FILE* f) {
         v.push_back(s);
     }
     return v;
+}
+
+// The key script of a test, parsed; a script that does not parse fails the test.
+inline std::vector<bgi::keytoken> script(const std::string& keys) {
+    std::vector<bgi::keytoken> s;
+    std::string err;
+    EXPECT_TRUE(bgi::parsekeys(keys.c_str(), s, err)) << err;
+    return s;
+}
+
+// What a whole run left: its status, standard output and error, call log.
+struct programrun {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> log;
+};
+
+// Runs the program as opt says on device, with a call log and both
+// standard streams captured; the device keeps what it saw.
+inline programrun runon(bgi::backend& device, const runoptions& opt) {
+    programrun r;
+    bgi::reset();
+    bgi::setbackend(&device);
+    std::FILE* log = std::tmpfile();
+    bgi::settrace(log);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    r.status = backplot_main(opt);
+    r.err = ::testing::internal::GetCapturedStderr();
+    r.out = ::testing::internal::GetCapturedStdout();
+    bgi::settrace(nullptr);
+    r.log = loglines(log);
+    std::fclose(log);
+    bgi::reset();
+    return r;
 }
 
 }  // namespace support

@@ -54,29 +54,16 @@ struct steprun {
 };
 
 steprun run(const std::string& file, const std::string& keys) {
-    std::vector<bgi::keytoken> script;
-    std::string e;
-    EXPECT_TRUE(bgi::parsekeys(keys.c_str(), script, e)) << e;
-    frames screen(640, 480, script);
-    bgi::reset();
-    bgi::setbackend(&screen);
-    std::FILE* log = std::tmpfile();
-    bgi::settrace(log);
+    frames screen(640, 480, support::script(keys));
     runoptions opt;
     opt.name = file.c_str();
     opt.geometry = true;
     steprun r;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    r.status = backplot_main(opt);
-    (void)::testing::internal::GetCapturedStderr();
-    (void)::testing::internal::GetCapturedStdout();
-    bgi::settrace(nullptr);
-    r.log = support::loglines(log);
-    std::fclose(log);
+    const support::programrun p = support::runon(screen, opt);
+    r.status = p.status;
+    r.log = p.log;
     r.pictures = screen.pictures;
     r.strips = screen.strips;
-    bgi::reset();
     return r;
 }
 

@@ -45,12 +45,7 @@ protected:
     std::string write(const std::string& bytes) {
         std::string p = ::testing::TempDir() + "threads_test_" + std::to_string(getpid()) + "_" +
                         std::to_string(made.size()) + ".h";
-        std::FILE* fp = std::fopen(p.c_str(), "wb");
-        EXPECT_NE(fp, nullptr) << p;
-        if (fp) {
-            std::fwrite(bytes.data(), 1, bytes.size(), fp);
-            std::fclose(fp);
-        }
+        support::spit(p, bytes);
         made.push_back(p);
         return p;
     }
