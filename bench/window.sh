@@ -72,20 +72,18 @@ idle() {
     read -r -t 0.0003 -u 5 _ || true
   done
 }
-# Waits until the program's main thread runs for 1 ms on end (the key has
-# come, not one of the short wake-ups of its wait); prints when it began.
+# Waits until the program's main thread has run for 0.2 ms since the call
+# (the key has come: the short wake-ups of its wait run some 20 us every
+# 50 ms); prints when it began, the time it has run since taken back from
+# now. It looks at the thread's run time, not at its state: over threads
+# a pass has the main thread wait for its workers, briefly and often.
 woken() {
-  local pid=$1 stat st since=0 t
+  local pid=$1 base ran t
+  read -r base _ <"/proc/$pid/schedstat" || return 1
   while :; do
-    read -r stat <"/proc/$pid/stat" || return 1
-    st=${stat##*) } st=${st%% *}
+    read -r ran _ <"/proc/$pid/schedstat" || return 1
     t=$(now)
-    if [ "$st" = R ]; then
-      [ "$since" = 0 ] && since=$t
-      [ $((t - since)) -ge 1000 ] && { echo "$since"; return 0; }
-    else
-      since=0
-    fi
+    if [ $((ran - base)) -ge 200000 ]; then echo $((t - (ran - base) / 1000)); return 0; fi
     read -r -t 0.0001 -u 5 _ || true
   done
 }

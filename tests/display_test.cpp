@@ -371,4 +371,62 @@ TEST_F(DisplayTest, KbhitLeavesTheKeyForGetch) {
     EXPECT_EQ(screen->pictures(), 0) << "typed-ahead keys are taken without a wait";
 }
 
+// A device that looks at its events at every stride-th poll, as the window,
+// the terminal and the page do, and finds a key at the looks listed; its
+// pumps are the base's call by call, or the counted ones.
+class looker : public bgi::backend {
+public:
+    looker(unsigned stride, std::vector<int> keyat, bool counted)
+        : stride_(stride), keyat_(std::move(keyat)), counted_(counted) {}
+    int open(int&, int&, const char*&) override { return 0; }
+    void close() override {}
+    void pump(bgi::keyqueue& q, bool wait, const bgi::framebuffer&) override {
+        if (wait || ++calls_ < stride_) return;
+        calls_ = 0;
+        ++looks_;
+        for (int k : keyat_)
+            if (k == looks_) q.push('a' + looks_ % 26);
+    }
+    long pumps(bgi::keyqueue& q, long n, const bgi::framebuffer& fb) override {
+        return counted_ ? strided(q, n, fb, calls_, stride_) : backend::pumps(q, n, fb);
+    }
+    unsigned calls_ = 0;
+    int looks_ = 0;
+
+private:
+    unsigned stride_;
+    std::vector<int> keyat_;
+    bool counted_;
+};
+
+TEST(Pumps, CountedPollsStopWhereTheCallByCallPollsStop) {
+    // Batches of polls of every size around the stride, with keys found at
+    // some looks and taken (or left waiting) between the batches.
+    const long batches[] = {1, 2, 3, 254, 255, 256, 257, 511, 512, 513, 1000, 7, 100000, 1, 256, 3};
+    for (unsigned stride : {1u, 2u, 256u}) {
+        for (bool take : {true, false}) {
+            looker plain(stride, {1, 3, 4, 40, 41, 300}, false),
+                counted(stride, {1, 3, 4, 40, 41, 300}, true);
+            bgi::keyqueue qp, qc;
+            const bgi::framebuffer fb;
+            int step = 0;
+            for (int round = 0; round < 3; ++round) {
+                for (long n : batches) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "stride " << stride << ", batch " << step++ << " of " << n);
+                    bgi::reset();
+                    ASSERT_EQ(counted.pumps(qc, n, fb), plain.pumps(qp, n, fb));
+                    ASSERT_EQ(counted.calls_, plain.calls_);
+                    ASSERT_EQ(counted.looks_, plain.looks_);
+                    ASSERT_EQ(qc.count, qp.count);
+                    if (take && !qp.empty()) qp.pop(), qc.pop();
+                }
+            }
+            if (take) {
+                EXPECT_GT(plain.looks_, 300) << "every listed key was met";
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -132,6 +132,12 @@ public:
     // The program is about to end with this status; returns the status to
     // end with (the runner turns its own write failures into 2).
     virtual int finish(int status) { return status; }
+
+protected:
+    // pumps for a device whose poll only counts, into calls, up to every
+    // stride-th, which looks at the device: the counting calls are taken
+    // at once, the looks made by pump (the window, the terminal, the page).
+    long strided(keyqueue& q, long n, const framebuffer& fb, unsigned& calls, unsigned stride);
 };
 
 // The backend the display layer talks to; set before the program runs.

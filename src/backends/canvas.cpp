@@ -55,7 +55,9 @@ public:
     void pump(keyqueue& q, bool wait, const framebuffer& fb) override {
         if (asleep_) return;
         if (!wait) {
-            if (++polls_ % pollstride == 0) frame(q, fb);
+            if (++polls_ < pollstride) return;
+            polls_ = 0;
+            frame(q, fb);
             return;
         }
         bp_js_present(fb.px, fb.w, fb.h);
@@ -71,6 +73,10 @@ public:
         }
         bp_js_waiting(0);
         last_ = emscripten_get_now();
+    }
+
+    long pumps(keyqueue& q, long n, const framebuffer& fb) override {
+        return asleep_ ? backend::pumps(q, n, fb) : strided(q, n, fb, polls_, pollstride);
     }
 
     void reading(keyqueue& q, const framebuffer& fb) override {

@@ -152,6 +152,10 @@ public:
         resume();
     }
 
+    long pumps(keyqueue& q, long n, const framebuffer& fb) override {
+        return win_ ? strided(q, n, fb, calls_, pollstride) : backend::pumps(q, n, fb);
+    }
+
     void titled(const char* name) override { name_ = name; }
 
     void reading(keyqueue& q, const framebuffer& fb) override {

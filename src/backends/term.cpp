@@ -55,8 +55,8 @@ constexpr char mouseonseq[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char leaveseq[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr long watchms = 250;  // the watched file is looked at no more often than this
 
-constexpr int pollevery =
-    256;                      // kbhit calls between two looks at the clock (as the window: 0.14 % of a pass)
+// kbhit calls between two looks at the clock (as the window: 0.14 % of a pass)
+constexpr unsigned pollevery = 256;
 constexpr long lookms = 5;    // during a pass, the terminal is read at most this often
 constexpr long framems = 33;  // at most about 30 frames a second during a pass
 constexpr long escms = 40;    // a lone ESC: no further byte within this time
@@ -239,6 +239,10 @@ public:
         giveback(TCSADRAIN);
         uninstall();
         showconsole();
+    }
+
+    long pumps(keyqueue& q, long n, const framebuffer& fb) override {
+        return em.up ? strided(q, n, fb, calls, pollevery) : backend::pumps(q, n, fb);
     }
 
     void pump(keyqueue& q, bool wait, const framebuffer& fb) override {
@@ -482,7 +486,7 @@ private:
     termgrid next, shown;
     std::string out;
     bool all = true;
-    int calls = 0;
+    unsigned calls = 0;
     long lastframe = 0, lastbyte = 0, lastlook = 0;
     struct sigaction old[NSIG];
     bool taken[NSIG] = {};
