@@ -25,7 +25,8 @@ namespace {
 
 const char usage[] =
     "usage: backplot-render [--geometry [--moves OUT] [--block-limit N] [--pick X,Y]] [--keys KEYS]\n"
-    "                       [--png DIR] [--trace FILE] [--size WxH] [--threads N] [--] FILE\n"
+    "                       [--png DIR] [--trace FILE] [--size WxH] [--threads N] [--pause MS]\n"
+    "                       [--] FILE\n"
     "       backplot-render --geometry [--moves OUT] [--block-limit N] --check FILE\n"
     "       backplot-render --help | --version\n";
 
@@ -48,6 +49,9 @@ const char help[] =
     "  --threads N   threads of the passes (both readings), 1 to 64 (default:\n"
     "                BACKPLOT_THREADS, else the CPUs the process may use); 1 reads\n"
     "                line by line; the pictures and the log are the same for any N\n"
+    "  --pause MS    at every wait for a key, sleep MS milliseconds (0 to 60000)\n"
+    "                before the next key comes, as a user at the End prompt would\n"
+    "                (bench/window.sh times passes that start that way)\n"
     "  --geometry    the geometry reading: draws what the machine would cut (real\n"
     "                arcs, helices, polar moves, rounding, rapids apart); without\n"
     "                it, the letters reading\n"
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
     const char* pick = nullptr;
     long blocklimit = 10000000;
     const char* threads = nullptr;
+    int pause = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (options && a == "--") {
@@ -135,7 +140,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (name != "--keys" && name != "--png" && name != "--trace" && name != "--size" &&
-                name != "--moves" && name != "--block-limit" && name != "--pick" && name != "--threads")
+                name != "--moves" && name != "--block-limit" && name != "--pick" && name != "--threads" &&
+                name != "--pause")
                 return usageerror("unknown option '" + a + "'");
             if (!inlinevalue) {
                 if (i + 1 >= argc) return usageerror("option '" + name + "' needs a value");
@@ -158,6 +164,13 @@ int main(int argc, char** argv) {
                 if (value.empty() || *end || errno || n < 1 || n > 4000000000000LL)
                     return usageerror("bad block limit '" + value + "'");
                 blocklimit = (long)n;
+            } else if (name == "--pause") {
+                char* end = nullptr;
+                errno = 0;
+                const long ms = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end || errno || ms < 0 || ms > 60000)
+                    return usageerror("bad pause '" + value + "' (0 to 60000 ms)");
+                pause = (int)ms;
             } else if (name == "--threads") threads = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             else if (!parsesize(value.c_str(), w, h)) return usageerror("bad size '" + value + "'");
             if (name == "--png" && value.empty()) return usageerror("--png needs a directory");
@@ -216,6 +229,7 @@ int main(int argc, char** argv) {
         }
     }
     bgi::memoryscreen screen(w, h, std::move(script), pngdir, files[0]);
+    screen.pausing(pause);
     bgi::setbackend(&screen);
     bgi::settrace(trace);
     int status = backplot_main(opt);

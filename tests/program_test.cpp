@@ -616,6 +616,10 @@ TEST_F(ExecutableTest, RenderUsageErrors) {
         "--size 640x16 prog.h",
         "--size 640 prog.h",
         "--size x480 prog.h",
+        "--pause -1 prog.h",
+        "--pause 60001 prog.h",
+        "--pause 5ms prog.h",
+        "--pause= prog.h",
         "",
         "prog.h prog.h",
         "--keys",
@@ -690,6 +694,22 @@ TEST_F(ExecutableTest, RenderWritesAPictureAtEveryWait) {
                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(bgi::palette[i], want[i]) << i;
+}
+
+// --pause: the same run, slower; only the time it takes differs.
+TEST_F(ExecutableTest, RenderPauseChangesOnlyTheTime) {
+    for (const char* reading : {"", "--geometry "}) {
+        const std::string args = std::string(reading) + "--keys '@3:q x <space> t' prog.h";
+        shellrun plain = shell(dir, "'" + render + "' --trace plain.txt --png plainpics " + args);
+        shellrun paused = shell(dir, "'" + render + "' --pause 20 --trace paused.txt --png pausedpics " + args);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(paused.status, plain.status) << reading;
+        EXPECT_EQ(paused.out, plain.out) << reading;
+        EXPECT_EQ(paused.err, plain.err) << reading;
+        EXPECT_EQ(slurp(dir + "/paused.txt"), slurp(dir + "/plain.txt")) << reading;
+        for (const char* name : {"wait-001.png", "wait-002.png", "wait-003.png", "wait-004.png"})
+            EXPECT_EQ(slurp(dir + "/pausedpics/" + name), slurp(dir + "/plainpics/" + name)) << reading << name;
+    }
 }
 
 }  // namespace

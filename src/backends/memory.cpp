@@ -3,8 +3,10 @@
 #include "memory.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "display.h"
 #include "png.h"
@@ -192,6 +194,7 @@ void memoryscreen::waited(keyqueue& q, const framebuffer& fb) {
             dos::exit(2);
         }
     }
+    if (pause_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_));
     // A gesture is released at a wait for a key too: it waits in its own
     // queue, and the next token comes at once.
     while (next_ < script_.size() && script_[next_].pointer && !inputready(q)) release(q);

@@ -34,6 +34,8 @@ public:
     void opened() override;
     // Pictures written so far.
     int pictures() const { return waits_; }
+    // Every wait for a key sleeps ms first, as a user does at the prompt (the runner's --pause).
+    void pausing(int ms) { pause_ = ms; }
 
 private:
     void release(keyqueue& q);
@@ -45,6 +47,7 @@ private:
     std::string pngdir_;
     std::string input_;
     int waits_ = 0;
+    int pause_ = 0;                      // ms
     long pass_ = 0;                      // text files opened so far
     long polls_ = 0;                     // polls since the last open: the line being polled is polls_ - 1
     long headpass_ = 0, headline_ = -1;  // where the head token became head
