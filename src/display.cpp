@@ -4,7 +4,6 @@
 
 #include "display.h"
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -510,22 +509,6 @@ int getch() {
 bool gesturewaits() { return !g.gestures.empty(); }
 
 bool polled(const keyqueue& q) { return !q.empty() || !g.gestures.empty(); }
-
-long backend::strided(keyqueue& q, long n, const framebuffer& fb, unsigned& calls, unsigned stride) {
-    long made = 0;
-    // A key or a gesture waiting already is found by the first poll.
-    if (polled(q)) return pump(q, false, fb), 1;
-    while (made < n) {
-        const long quiet = std::min(n - made, (long)(stride - 1 - calls));
-        calls += (unsigned)quiet;
-        made += quiet;
-        if (made == n) break;
-        pump(q, false, fb);
-        ++made;
-        if (polled(q)) break;
-    }
-    return made;
-}
 
 long polls(long n, int& found) {
     found = 0;

@@ -6,6 +6,7 @@
 // term.cpp (a text terminal).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -134,10 +135,32 @@ public:
     virtual int finish(int status) { return status; }
 
 protected:
-    // pumps for a device whose poll only counts, into calls, up to every
-    // stride-th, which looks at the device: the counting calls are taken
-    // at once, the looks made by pump (the window, the terminal, the page).
-    long strided(keyqueue& q, long n, const framebuffer& fb, unsigned& calls, unsigned stride);
+    // pumps for a device whose polls mostly find nothing and only count:
+    // quiet(k) takes at once up to k of the polls to come that do no more,
+    // and returns how many it took; the others are made by pump (devices).
+    template <class Quiet>
+    long counted(keyqueue& q, long n, const framebuffer& fb, Quiet&& quiet) {
+        // A key or a gesture waiting already is found by the first poll.
+        if (polled(q)) return pump(q, false, fb), 1;
+        long made = 0;
+        while (made < n) {
+            made += quiet(n - made);
+            if (made == n) break;
+            pump(q, false, fb);
+            ++made;
+            if (polled(q)) break;
+        }
+        return made;
+    }
+    // counted for a device whose poll only counts, into calls, up to every
+    // stride-th, which looks at it (the window, the terminal, the page).
+    long strided(keyqueue& q, long n, const framebuffer& fb, unsigned& calls, unsigned stride) {
+        return counted(q, n, fb, [&](long k) {
+            k = std::min(k, (long)(stride - 1 - calls));
+            calls += (unsigned)k;
+            return k;
+        });
+    }
 };
 
 // The backend the display layer talks to; set before the program runs.

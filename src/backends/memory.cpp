@@ -161,26 +161,17 @@ void memoryscreen::pump(keyqueue& q, bool wait, const framebuffer& fb) {
 }
 
 long memoryscreen::pumps(keyqueue& q, long n, const framebuffer& fb) {
-    long made = 0;
-    while (made < n) {
-        if (!polled(q)) {
-            // The polls before the head token is due release nothing: counted
-            // at once. A timed head is due at its line, or at once when its
-            // line has passed (it became head at an earlier poll or pass).
-            long quiet = n - made;
-            if (next_ < script_.size() && script_[next_].line >= 0) {
-                const long due = script_[next_].line > polls_ ? script_[next_].line : polls_;
-                if (due - polls_ < quiet) quiet = due - polls_;
-            }
-            polls_ += quiet;
-            made += quiet;
-            if (made == n) break;
+    // The polls before the head token is due release nothing: counted at
+    // once. A timed head is due at its line, or at once when its line has
+    // passed (it became head at an earlier poll or pass).
+    return counted(q, n, fb, [&](long k) {
+        if (next_ < script_.size() && script_[next_].line >= 0) {
+            const long due = script_[next_].line > polls_ ? script_[next_].line : polls_;
+            if (due - polls_ < k) k = due - polls_;
         }
-        pump(q, false, fb);
-        ++made;
-        if (polled(q)) break;
-    }
-    return made;
+        polls_ += k;
+        return k;
+    });
 }
 
 void memoryscreen::waited(keyqueue& q, const framebuffer& fb) {
