@@ -13,6 +13,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
+. "$root/bench/common.sh"
 reps=9
 lines=2000000
 grind=
@@ -24,13 +25,9 @@ while [ $# -gt 0 ]; do
     *) echo "usage: bash bench/geometry.sh [--reps N] [--lines N] [--callgrind]" >&2; exit 2 ;;
   esac
 done
-if [ -z "${BENCH_NOBUILD:-}" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target backplot-render gencam timeit >/dev/null
-fi
+buildbench
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 file=$tmp/cam.h
 "$build/gencam" "$lines" 1 "$file"
 

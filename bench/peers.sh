@@ -11,6 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
+. "$root/bench/common.sh"
 lines=2000000
 reps=3
 while [ $# -gt 0 ]; do
@@ -22,10 +23,7 @@ while [ $# -gt 0 ]; do
 done
 command -v node >/dev/null && command -v npm >/dev/null ||
   { echo "peers.sh: node and npm are needed (apt-get install nodejs npm)" >&2; exit 1; }
-if [ -z "${BENCH_NOBUILD:-}" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target backplot-render gencam timeit >/dev/null
-fi
+buildbench
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 (cd "$tmp" && npm install --no-audit --no-fund --silent gcode-parser gcode-toolpath >/dev/null)
@@ -33,7 +31,6 @@ cp "$root/bench/peers.js" "$tmp/"
 "$build/gencam" "$lines" 1 "$tmp/cam.h"
 awk -f "$root/bench/togcode.awk" "$tmp/cam.h" >"$tmp/cam.nc"
 cat "$tmp/cam.h" "$tmp/cam.nc" >/dev/null
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 # name, then the command; prints name, median seconds, peak KiB
 measure() {
   local name=$1; shift

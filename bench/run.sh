@@ -12,6 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
+. "$root/bench/common.sh"
 reps=7
 sizes="10000 100000 1000000 2000000"
 micro=1
@@ -25,12 +26,10 @@ while [ $# -gt 0 ]; do
 done
 
 if [ -z "${BENCH_NOBUILD:-}" ]; then
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  fi
-  targets="backplot-render gencam timeit"
-  grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt" 2>/dev/null && targets="$targets bench_micro"
-  cmake --build "$build" -j "$(nproc)" --target $targets >/dev/null
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  micro=()
+  grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt" 2>/dev/null && micro=(bench_micro)
+  buildbench "${micro[@]}"
 fi
 buildtype=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 case $buildtype in
@@ -45,7 +44,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # median of the numbers on standard input
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -1)
 echo "machine: $(nproc) cores, ${model:-unknown CPU}; build: $build ($buildtype); median of $reps runs"

@@ -11,6 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
+. "$root/bench/common.sh"
 reps=9
 sizes="100000 2000000 8000000"
 while [ $# -gt 0 ]; do
@@ -20,13 +21,9 @@ while [ $# -gt 0 ]; do
     *) echo "usage: bash bench/threads.sh [--reps N] [--sizes \"N ...\"]" >&2; exit 2 ;;
   esac
 done
-if [ -z "${BENCH_NOBUILD:-}" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target backplot-render gencam timeit >/dev/null
-fi
+buildbench
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 inputs=()
 for n in $sizes; do

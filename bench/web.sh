@@ -14,6 +14,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-bench}
+. "$root/bench/common.sh"
 web=${BUILD_WEB:-$root/build-web}
 reps=5
 sizes="10000 2000000"
@@ -52,7 +53,6 @@ for _ in $(seq 100); do [ -s "$tmp/port" ] && break; sleep 0.1; done
 port=$(cat "$tmp/port")
 chromium=$(command -v chromium)
 
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -1)
 echo "machine: $(nproc) cores, ${model:-unknown CPU}; $("$chromium" --version 2>/dev/null); median of $reps runs"
 printf '%-9s %9s %7s %11s %9s %7s %10s\n' reading lines MB "native ms" "page ms" ratio "heap MiB"

@@ -36,6 +36,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build}
+. "$root/bench/common.sh"
 lines=1000000 rounds=7 npass=5 rpass=10 pause=100 file="" pin=() place=() threads=() reading=() size=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -109,7 +110,6 @@ woken() {
     read -r -t 0.0001 -u 5 _ || true
   done
 }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 : >"$tmp/window" ; : >"$tmp/render" ; : >"$tmp/ratio" ; : >"$tmp/paused" ; : >"$tmp/ratiopaused"
 "$build/backplot-render" "${reading[@]}" "$file" >/dev/null 2>&1  # warm the page cache
