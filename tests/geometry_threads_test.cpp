@@ -27,7 +27,8 @@ namespace {
 using support::recorder;
 
 struct outcome {
-    std::string out, err, moves, log;
+    std::string out, err, moves;
+    std::vector<std::string> log;
     int status = -1;
     std::vector<std::vector<uint8_t>> frames;
 };
@@ -54,16 +55,8 @@ protected:
     }
     outcome run(const std::string& name, const char* keys, int threads, std::size_t window,
                 bool check = false) {
-        outcome o;
-        std::vector<bgi::keytoken> script;
-        std::string err;
-        EXPECT_TRUE(bgi::parsekeys(keys, script, err)) << err;
-        recorder screen(640, 480, script);
-        bgi::reset();
-        bgi::setbackend(&screen);
-        std::FILE* log = std::tmpfile();
+        recorder screen(640, 480, support::script(keys));
         std::FILE* moves = std::tmpfile();
-        bgi::settrace(log);
         runoptions opt;
         opt.name = name.c_str();
         opt.geometry = true;
@@ -71,18 +64,15 @@ protected:
         opt.moves = moves;
         opt.threads = threads;
         opt.window = window;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        o.status = backplot_main(opt);
-        o.err = ::testing::internal::GetCapturedStderr();
-        o.out = ::testing::internal::GetCapturedStdout();
-        bgi::settrace(nullptr);
-        o.log = contents(log);
+        const support::programrun r = support::runon(screen, opt);
+        outcome o;
+        o.status = r.status;
+        o.out = r.out;
+        o.err = r.err;
+        o.log = r.log;
         o.moves = contents(moves);
-        std::fclose(log);
         std::fclose(moves);
         o.frames = std::move(screen.frames);
-        bgi::reset();
         return o;
     }
     // Over threads against line by line, for each thread count and window.

@@ -75,10 +75,7 @@ protected:
                 std::function<void(int)> onwait = {}, bgi::backend* device = nullptr) {
         outcome o;
         o.w = w;
-        std::vector<bgi::keytoken> script;
-        std::string err;
-        EXPECT_TRUE(bgi::parsekeys(keys, script, err)) << err;
-        recorder screen(w, h, script);
+        recorder screen(w, h, support::script(keys));
         screen.onwait = std::move(onwait);
         bgi::reset();
         bgi::setbackend(device ? device : &screen);

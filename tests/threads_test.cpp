@@ -57,10 +57,7 @@ protected:
     outcome run(const std::string& name, const char* keys, int threads, std::size_t window, bool trace = true,
                 bool stream = false) {
         outcome o;
-        std::vector<bgi::keytoken> script;
-        std::string err;
-        EXPECT_TRUE(bgi::parsekeys(keys, script, err)) << err;
-        recorder screen(640, 480, script);
+        recorder screen(640, 480, support::script(keys));
         bgi::reset();
         bgi::setbackend(&screen);
         std::FILE* log = std::tmpfile();
