@@ -88,6 +88,14 @@ int usageerror(const std::string& msg) {
     return 2;
 }
 
+// A whole number from lo to hi, the whole of s (an option's value).
+bool wholenumber(const std::string& s, long long lo, long long hi, long long& n) {
+    char* end = nullptr;
+    errno = 0;
+    n = std::strtoll(s.c_str(), &end, 10);
+    return !s.empty() && !*end && !errno && n >= lo && n <= hi;
+}
+
 bool parsesize(const char* s, int& w, int& h) {
     const char* e = s + std::strlen(s);
     auto [p, ec] = std::from_chars(s, e, w);
@@ -158,17 +166,13 @@ int main(int argc, char** argv) {
                     return usageerror("bad pixel '" + value + "' (X,Y)");
                 pick = argv[i] + (inlinevalue ? name.size() + 1 : 0);
             } else if (name == "--block-limit") {
-                char* end = nullptr;
-                errno = 0;
-                const long long n = std::strtoll(value.c_str(), &end, 10);
-                if (value.empty() || *end || errno || n < 1 || n > 4000000000000LL)
+                long long n = 0;
+                if (!wholenumber(value, 1, 4000000000000LL, n))
                     return usageerror("bad block limit '" + value + "'");
                 blocklimit = (long)n;
             } else if (name == "--pause") {
-                char* end = nullptr;
-                errno = 0;
-                const long ms = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end || errno || ms < 0 || ms > 60000)
+                long long ms = 0;
+                if (!wholenumber(value, 0, 60000, ms))
                     return usageerror("bad pause '" + value + "' (0 to 60000 ms)");
                 pause = (int)ms;
             } else if (name == "--threads") threads = argv[i] + (inlinevalue ? name.size() + 1 : 0);
