@@ -2,6 +2,9 @@
 // that charges it for the moves the blocks expand into.
 #pragma once
 
+#include <cmath>
+
+#include "readings/geometry/collision.h"
 #include "readings/geometry/moves.h"
 
 namespace geom {
@@ -20,7 +23,7 @@ public:
     static constexpr long pollevery = 1024;
 
     // A pass: the moves on to next, the consumer asked (the pipeline, each pass).
-    void start(movesink* next, movesink* consumer);
+    void start(collisions* next, movesink* consumer);
     // The work done so far in *used (the flow's count, which the blocks are
     // charged to), at most limit (the flow, each pass, after start).
     void charge(long* used, long limit) { used_ = used, limit_ = limit; }
@@ -32,7 +35,9 @@ public:
     bool interrupted() const { return interrupted_; }
     bool stop = false;  // spent or interrupted: the expansions stop
 
-    void onmove(const move& m) override;
+    void onmove(const move& m) override {
+        if (take(m)) next_->onmove(m);
+    }
     void oncontour(const move& m) override;
     void onbox(const double lo[3], const double hi[3]) override { next_->onbox(lo, hi); }
     void onshape(const blankshape& b) override { next_->onshape(b); }
@@ -47,12 +52,29 @@ public:
 
 private:
     // Charges one move; false when it is not to be handed on.
-    bool take(const move& m);
+    bool take(const move& m) {
+        if (stop) return false;
+        if (*used_ >= limit_) {
+            spent_ = stop = true;
+            return false;
+        }
+        long cost = 1;
+        if (m.kind == movekind::arc) {
+            // Bounded whatever the sweep: the machine's helices turn at most 15 times.
+            const double turn = std::fmin(std::fabs(m.sweep), 5400.0);
+            if (turn > 0) cost += (long)(turn / arcturn);
+        }
+        *used_ += cost;
+        return ++inblock_ % pollevery != 0 || poll();
+    }
+    // Every pollevery moves of a block: the device's input and the consumer
+    // asked; false when either ends the pass (take).
+    bool poll();
     long none_ = 0;
     long* used_ = &none_;
     long limit_ = 0, inblock_ = 0;
     bool spent_ = false, interrupted_ = false;
-    movesink* next_ = nullptr;
+    collisions* next_ = nullptr;  // the stage after, known: its usual move goes on with no call
     movesink* consumer_ = nullptr;
 };
 

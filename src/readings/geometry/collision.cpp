@@ -63,73 +63,61 @@ bool collisions::once(long line) {
     return true;
 }
 
-void collisions::onmove(const move& m) {
-    // Moves of length 0 go nowhere (the first point of a path among them);
-    // a pass whose diagnostics are told already (a redraw) needs no check.
-    if (dos::stopped()) return;
-    if (!blank_ || !diag_->on || m.fit != 7 || goesnowhere(m)) {
-        next_->onmove(m);
-        return;
-    }
-    // Apart, so that a move not checked is handed on with no frame set up for the check.
-    [&]() __attribute__((noinline)) {
-        const bool rapid = m.kind == movekind::rapid || m.rapid;
-        char t[160];
-        auto tidy = [](double p[3]) {
-            for (int a = 0; a < 3; ++a)
-                if (std::fabs(p[a]) < 5e-5) p[a] = 0;
-        };
-        if (rapid) {
-            const double zlim = std::fmin(hi_[2], cut_) - eps;
-            double enter[3];
-            bool in = false;
-            if (m.kind != movekind::arc) {
-                double t0 = 0, t1 = 1;
-                in = clip(m.from[0], m.to[0], lo_[0], hi_[0], t0, t1) &&
-                     clip(m.from[1], m.to[1], lo_[1], hi_[1], t0, t1) &&
-                     clip(m.from[2], m.to[2], -1e300, zlim, t0, t1);
-                if (in) pointat(m, t0, enter);
-            } else {
-                for (int k = 0; k <= 64 && !in; ++k) {
-                    pointat(m, k / 64.0, enter);
-                    in = enter[0] > lo_[0] + eps && enter[0] < hi_[0] - eps && enter[1] > lo_[1] + eps &&
-                         enter[1] < hi_[1] - eps && enter[2] < zlim;
-                }
-            }
-            if (in && once(m.line)) {
-                tidy(enter);
-                std::snprintf(
-                    t, sizeof t,
-                    "rapid into the blank below what has been cut, entering at X%+.4f Y%+.4f Z%+.4f",
-                    enter[0], enter[1], enter[2]);
-                diag_->warning(m.line, t);
-            }
+void collisions::check(const move& m) {
+    // Moves of length 0 go nowhere (the first point of a path among them).
+    if (goesnowhere(m)) return;
+    const bool rapid = m.kind == movekind::rapid || m.rapid;
+    char t[160];
+    auto tidy = [](double p[3]) {
+        for (int a = 0; a < 3; ++a)
+            if (std::fabs(p[a]) < 5e-5) p[a] = 0;
+    };
+    if (rapid) {
+        const double zlim = std::fmin(hi_[2], cut_) - eps;
+        double enter[3];
+        bool in = false;
+        if (m.kind != movekind::arc) {
+            double t0 = 0, t1 = 1;
+            in = clip(m.from[0], m.to[0], lo_[0], hi_[0], t0, t1) &&
+                 clip(m.from[1], m.to[1], lo_[1], hi_[1], t0, t1) &&
+                 clip(m.from[2], m.to[2], -1e300, zlim, t0, t1);
+            if (in) pointat(m, t0, enter);
         } else {
-            const double floor = lo_[2] - (inch_ ? 2.0 / 25.4 : 2.0);
-            const double zlow = lower(m.from[2], m.to[2]);
-            if (zlow < floor - eps && once(m.line)) {
-                double enter[3];
-                const double dz = m.from[2] - m.to[2];
-                const double at = m.from[2] < floor || std::fabs(dz) < 1e-12 ? 0 : (m.from[2] - floor) / dz;
-                pointat(m, at, enter);
-                if (at > 0) enter[2] = floor;
-                tidy(enter);
-                std::snprintf(t, sizeof t,
-                              "feed more than %s below the blank's bottom, into the fixture or table, from "
-                              "X%+.4f Y%+.4f Z%+.4f",
-                              inch_ ? "0.0787 in" : "2 mm", enter[0], enter[1], enter[2]);
-                diag_->warning(m.line, t);
+            for (int k = 0; k <= 64 && !in; ++k) {
+                pointat(m, k / 64.0, enter);
+                in = enter[0] > lo_[0] + eps && enter[0] < hi_[0] - eps && enter[1] > lo_[1] + eps &&
+                     enter[1] < hi_[1] - eps && enter[2] < zlim;
             }
-            // What the feed moves have cut inside the outline.
-            const double mid[2] = {(m.from[0] + m.to[0]) / 2, (m.from[1] + m.to[1]) / 2};
-            const bool inside =
-                (m.to[0] > lo_[0] && m.to[0] < hi_[0] && m.to[1] > lo_[1] && m.to[1] < hi_[1]) ||
-                (mid[0] > lo_[0] && mid[0] < hi_[0] && mid[1] > lo_[1] && mid[1] < hi_[1]);
-            if (inside && zlow < cut_) cut_ = zlow;
         }
+        if (in && once(m.line)) {
+            tidy(enter);
+            std::snprintf(t, sizeof t,
+                          "rapid into the blank below what has been cut, entering at X%+.4f Y%+.4f Z%+.4f",
+                          enter[0], enter[1], enter[2]);
+            diag_->warning(m.line, t);
+        }
+    } else {
+        const double floor = lo_[2] - (inch_ ? 2.0 / 25.4 : 2.0);
+        const double zlow = lower(m.from[2], m.to[2]);
+        if (zlow < floor - eps && once(m.line)) {
+            double enter[3];
+            const double dz = m.from[2] - m.to[2];
+            const double at = m.from[2] < floor || std::fabs(dz) < 1e-12 ? 0 : (m.from[2] - floor) / dz;
+            pointat(m, at, enter);
+            if (at > 0) enter[2] = floor;
+            tidy(enter);
+            std::snprintf(t, sizeof t,
+                          "feed more than %s below the blank's bottom, into the fixture or table, from "
+                          "X%+.4f Y%+.4f Z%+.4f",
+                          inch_ ? "0.0787 in" : "2 mm", enter[0], enter[1], enter[2]);
+            diag_->warning(m.line, t);
+        }
+        // What the feed moves have cut inside the outline.
+        const double mid[2] = {(m.from[0] + m.to[0]) / 2, (m.from[1] + m.to[1]) / 2};
+        const bool inside = (m.to[0] > lo_[0] && m.to[0] < hi_[0] && m.to[1] > lo_[1] && m.to[1] < hi_[1]) ||
+                            (mid[0] > lo_[0] && mid[0] < hi_[0] && mid[1] > lo_[1] && mid[1] < hi_[1]);
+        if (inside && zlow < cut_) cut_ = zlow;
     }
-    ();
-    next_->onmove(m);
 }
 
 }  // namespace geom

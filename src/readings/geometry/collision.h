@@ -25,7 +25,13 @@ public:
         *this = c;
         next_ = n;
     }
-    void onmove(const move& m) override;
+    // The usual move, not checked (no blank, a redraw whose diagnostics are
+    // told already, an axis out of the fit), goes on with no call of its own.
+    void onmove(const move& m) override {
+        if (dos::stopped()) return;
+        if (blank_ && diag_->on && m.fit == 7) check(m);
+        next_->onmove(m);
+    }
     void onbox(const double lo[3], const double hi[3]) override;
     void onshape(const blankshape& b) override {
         if (!dos::stopped()) next_->onshape(b);
@@ -45,6 +51,8 @@ public:
     bool onblock(long line) override { return next_->onblock(line); }
 
 private:
+    // The checks of one move against the blank (onmove, where it is checked).
+    void check(const move& m);
     bool once(long line);
     diagnostics* diag_;
     movesink* next_ = nullptr;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "readings/geometry/budget.h"
 #include "readings/geometry/contours.h"
 #include "readings/geometry/diag.h"
 #include "readings/geometry/machine.h"
@@ -59,9 +60,14 @@ struct frame {
 class framesink final : public movesink {
 public:
     framesink() = default;
-    void to(movesink* next) { next_ = next; }
+    void to(meter* next) { next_ = next; }
     frame f;
-    void onmove(const move& m) override { pass(m, false); }
+    // A move under no frame, all but every one, goes on to the meter with no call of its own.
+    void onmove(const move& m) override {
+        if (f.identity()) [[likely]]
+            next_->onmove(m);
+        else pass(m, false);
+    }
     void oncontour(const move& m) override { pass(m, true); }
     void onbox(const double lo[3], const double hi[3]) override { next_->onbox(lo, hi); }
     void onshape(const blankshape& b) override { next_->onshape(b); }
@@ -74,7 +80,7 @@ public:
 
 private:
     void pass(const move& m, bool contour);
-    movesink* next_ = nullptr;
+    meter* next_ = nullptr;  // the stage after, known (pipeline)
 };
 
 // The cycle state of a run: the frame and the machining cycle defined last
