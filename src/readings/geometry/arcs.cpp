@@ -12,6 +12,29 @@ namespace geom {
 using namespace flat;
 
 void machine::straight(long ln, const double to[3], bool rapid, movesink& s) {
+    if (!appr_.on && pend_ == corner::none) [[likely]] {
+        // element's usual way, the move made where it is held: no copy of it.
+        const double from[3] = {pos_[0], pos_[1], pos_[2]}, end[3] = {to[0], to[1], to[2]};
+        for (int i = 0; i < 3; ++i) pos_[i] = end[i];
+        if (same(from, end)) keepdir();
+        if (hasheld_ && !heldout_) out(held_, s);
+        move& m = held_;
+        m.kind = rapid ? movekind::rapid : movekind::feed;
+        m.rapid = false;
+        m.comp = onecomp_ ? onecomp_ : comp_;
+        m.line = ln;
+        for (int i = 0; i < 3; ++i) m.from[i] = from[i], m.to[i] = end[i], m.c[i] = 0;
+        m.pl = XY;
+        m.a0 = m.sweep = m.r0 = m.r1 = 0;
+        m.feed = feed_;
+        m.fit = 7;
+        m.lackfrom = ufrom_, m.lackto = unknown_;
+        hasheld_ = true;
+        dirheld_ = true;
+        heldout_ = !cornernext_;
+        if (heldout_) out(held_, s);
+        return;
+    }
     move m;
     m.kind = rapid ? movekind::rapid : movekind::feed;
     m.line = ln;

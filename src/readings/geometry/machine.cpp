@@ -86,14 +86,6 @@ void machine::atzero(uint8_t never) {
     outfit_ |= never;
 }
 
-void machine::target(const block& b, double to[3]) const {
-    for (int a = 0; a < 3; ++a) {
-        to[a] = pos_[a];
-        if (b.abs & (1 << a)) to[a] = b.ax[a];
-        if (b.inc & (1 << a)) to[a] += b.iax[a];
-    }
-}
-
 void machine::waitout(move& m, movesink& s) {
     // The element held for a corner carries what it lacked when it was made.
     if (&m != &held_) m.lackfrom = ufrom_, m.lackto = unknown_;

@@ -108,7 +108,14 @@ private:
     // Axes never set given 0 and kept out of the fit (the fill's bound, the end).
     void atzero(uint8_t never);
 
-    void target(const block& b, double to[3]) const;
+    // Where b goes from the position: its absolute words, then its incremental ones added (each block that
+    // moves).
+    void target(const block& b, double to[3]) const {
+        for (int a = 0; a < 3; ++a) {
+            to[a] = b.abs & (1 << a) ? b.ax[a] : pos_[a];
+            if (b.inc & (1 << a)) to[a] += b.iax[a];
+        }
+    }
     void element(const move& m, movesink& s);
     void out(move& m, movesink& s) {
         if (!(ufrom_ | unknown_ | outfit_) && fill_.empty()) [[likely]] {
