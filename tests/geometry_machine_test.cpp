@@ -1,0 +1,91 @@
+// The geometry reading's machine run on parsed blocks directly: the
+// straight moves it makes on its usual way (made where the element is held)
+// and on the others (a corner waiting, an approach) are alike.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "readings/geometry/block.h"
+#include "readings/geometry/diag.h"
+#include "readings/geometry/machine.h"
+
+namespace {
+
+struct recording final : geom::movesink {
+    std::vector<geom::move> moves;
+    void onmove(const geom::move& m) override { moves.push_back(m); }
+};
+
+// A straight move is its ends, line, feed, compensation and kind, nothing
+// of an arc: the element held before it (an arc, a fillet) leaves nothing
+// in it. Random programs of lines among arcs, corners and approaches, the
+// look at the next block saying "may be" now and then as a comment does.
+TEST(GeometryMachine, StraightMovesCarryNothingOfTheElementBefore) {
+    uint64_t seed = 0x2545f4914f6cdd1du;
+    auto rnd = [&](unsigned n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return (unsigned)(seed % n);
+    };
+    auto num = [&]() { return std::to_string((int)rnd(200) - 100) + "." + std::to_string(rnd(1000)); };
+    int straights = 0, arcs = 0, afterarc = 0;
+    for (int prog = 0; prog < 400; ++prog) {
+        std::vector<std::string> blocks = {"L X+0 Y+0 Z+0 R0 F100"};
+        for (int k = 0; k < 60; ++k) {
+            switch (rnd(12)) {
+            case 0: blocks.push_back("CC X" + num() + " Y" + num()); break;
+            case 1: blocks.push_back("C X" + num() + " Y" + num() + (rnd(2) ? " DR+" : " DR-")); break;
+            case 2:
+                blocks.push_back("CR X" + num() + " Y" + num() + " R+80" + (rnd(2) ? " DR+" : " DR-"));
+                break;
+            case 3: blocks.push_back("RND R" + std::to_string(1 + rnd(4))); break;
+            case 4: blocks.push_back("CHF " + std::to_string(1 + rnd(4))); break;
+            case 5: blocks.push_back("L IX" + num() + " FMAX"); break;
+            case 6: blocks.push_back("APPR LT X" + num() + " Y" + num() + " LEN 5 RL F50"); break;
+            case 7: blocks.push_back("L Z" + num()); break;  // the same point in the plane: a move along Z
+            default:
+                blocks.push_back("L X" + num() + " Y" + num() +
+                                 (rnd(3) ? "" : " F" + std::to_string(rnd(900))));
+            }
+        }
+        geom::diagnostics d;
+        geom::machine mach(d);
+        mach.start();
+        recording r;
+        std::vector<geom::block> parsed(blocks.size());
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            std::string t = blocks[k] + "\n";
+            geom::parse(t.data(), t.data() + t.size() - 1, parsed[k]);
+        }
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            // The look at the next block: an RND or CHF waits for the element; now and then "may be" anyway.
+            const bool corner = k + 1 < blocks.size() && (parsed[k + 1].type == geom::btype::RND ||
+                                                          parsed[k + 1].type == geom::btype::CHF);
+            mach.run(parsed[k], (long)k + 1, r, corner || rnd(5) == 0);
+        }
+        mach.finish(r);
+        for (std::size_t k = 0; k < r.moves.size(); ++k) {
+            const geom::move& m = r.moves[k];
+            if (m.kind == geom::movekind::arc) {
+                ++arcs;
+                continue;
+            }
+            // What a straight move holds beyond its ends, line, feed, compensation and kind.
+            const geom::move s;
+            const bool none = m.rapid == s.rapid && m.c[0] == s.c[0] && m.c[1] == s.c[1] &&
+                              m.c[2] == s.c[2] && m.pl == s.pl && m.a0 == s.a0 && m.sweep == s.sweep &&
+                              m.r0 == s.r0 && m.r1 == s.r1 && m.fit == s.fit && m.lackfrom == s.lackfrom &&
+                              m.lackto == s.lackto;
+            EXPECT_TRUE(none) << prog << " move " << k << " line " << m.line;
+            ++straights;
+            if (k > 0 && r.moves[k - 1].kind == geom::movekind::arc) ++afterarc;
+        }
+    }
+    EXPECT_GT(straights, 5000);
+    EXPECT_GT(arcs, 1000);
+    EXPECT_GT(afterarc, 500);
+}
+
+}  // namespace
