@@ -60,6 +60,63 @@ const std::vector<geomcase> cases = {
       F(3, 10, 20, -10),
       F(4, 20, 35, -10),
       F(5, 3.3590, 46.0940, -10)}},  // (20,35) + 20*(-0.8321, 0.5547)
+
+    // APPR CT / DEP CT: the arc turns as the manuals' table has it (RL with
+    // R+ anticlockwise, RR with R+ clockwise, R- the other way), so with R+
+    // it lies on the tool's side of the contour and with R- on the other.
+    // The first element runs from P_A (0,0) along +X, so the centre is
+    // (0, +-5) and the arc of CCA 90 starts at P_H (-5, +-5); the departure
+    // leaves (20,0) about (20, +-5).
+    {"APPR_CT_DEP_CT_left_plus",
+     {"BEGIN PGM AC MM",
+      "L X-20 Y+5 Z-5 R0 F300",
+      "APPR CT X+0 Y+0 CCA90 R+5 RL F100",
+      "L X+20",
+      "DEP CT CCA90 R+5 F100"},
+     {F(2, -20, 5, -5),
+      F(3, -5, 5, -5),
+      A(3, 0, 0, -5, 0, 5, -5, 90),
+      F(4, 20, 0, -5),
+      A(5, 25, 5, -5, 20, 5, -5, 90)}},
+    {"APPR_CT_DEP_CT_right_plus",
+     {"BEGIN PGM AC MM",
+      "L X-20 Y-5 Z-5 R0 F300",
+      "APPR CT X+0 Y+0 CCA90 R+5 RR F100",
+      "L X+20",
+      "DEP CT CCA180 R+5 F100"},
+     {F(2, -20, -5, -5),
+      F(3, -5, -5, -5),
+      A(3, 0, 0, -5, 0, -5, -5, -90),
+      F(4, 20, 0, -5),
+      A(5, 20, -10, -5, 20, -5, -5, -180)}},
+    {"APPR_CT_DEP_CT_left_minus",
+     {"BEGIN PGM AC MM",
+      "L X-20 Y-5 Z-5 R0 F300",
+      "APPR CT X+0 Y+0 CCA90 R-5 RL F100",
+      "L X+20",
+      "DEP CT CCA90 R-5 F100"},
+     {F(2, -20, -5, -5),
+      F(3, -5, -5, -5),
+      A(3, 0, 0, -5, 0, -5, -5, -90),
+      F(4, 20, 0, -5),
+      A(5, 25, -5, -5, 20, -5, -5, -90)}},
+
+    // APPR LCT / DEP LCT with RL R5: the arc about (0,5) anticlockwise, met
+    // from P_S (-5,20) by the tangent straight down to (-5,5), a quarter to
+    // P_A; the departure a quarter about (20,5) to (25,5), where the tangent
+    // runs straight up to P_N (25,20).
+    {"APPR_LCT_DEP_LCT_left",
+     {"BEGIN PGM AL MM",
+      "L X-5 Y+20 Z-5 R0 F300",
+      "APPR LCT X+0 Y+0 R5 RL F100",
+      "L X+20",
+      "DEP LCT X+25 Y+20 R5 F100"},
+     {F(2, -5, 20, -5),
+      F(3, -5, 5, -5),
+      A(3, 0, 0, -5, 0, 5, -5, 90),
+      F(4, 20, 0, -5),
+      A(5, 25, 5, -5, 20, 5, -5, 90),
+      F(5, 25, 20, -5)}},
 };
 // clang-format on
 

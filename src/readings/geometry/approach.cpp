@@ -12,7 +12,9 @@ using namespace flat;
 
 // Approaches and departures: the auxiliary points of the format's manuals.
 // RL, RR: the tool runs left or right of the contour, so it comes from and
-// leaves to that side; R0 is read as RR.
+// leaves to that side; R0 is read as RR. The arcs of CT and LCT turn as the
+// manuals' table has it: RL with R+ (RR with R-) anticlockwise, so their
+// centre, and the whole arc, lies on the tool's side; R- takes the other.
 // An approach or departure arc turns at most a whole circle: a larger CCA
 // is an error, drawn as the whole circle.
 double machine::arcangle(double cca, long ln) {
@@ -77,7 +79,7 @@ void machine::apprdone(const move& first, movesink& s) {
     case approach::LN: ph = add(pa, mul(left(d), (rl ? 1 : -1) * std::fabs(b.len))); break;
     case approach::CT:
     case approach::LCT: {
-        const bool ccw = !rl != (b.r < 0);
+        const bool ccw = rl != (b.r < 0);
         const double r = std::fabs(b.r);
         if (r < tiny) {
             error(appr_.line, "APPR without a radius R: drawn as a straight line");
