@@ -197,13 +197,45 @@ const std::vector<geomcase> cases = {
      {R(1, 50, 0, 100), F(2, 60, 0, 100), F(3, 50, 0, 100)},
      {E(2)}},
 
-    // FK blocks move nothing: the next line starts where the path was.
+    // FK blocks are not drawn; the tool stands at the end point an element
+    // names (FL X+10 Y+10: the next line starts at (10,10), not where the
+    // free contour began). FPOL names the pole, no end point.
     {"warning_FK",
      {"L X+0 Y+0 Z+0 R0 F100",
       "FPOL X+20 Y+30",
       "FL X+10 Y+10 AN+45",
       "L X+5"},
-     {F(1, 0, 0, 0), F(4, 5, 0, 0)},
+     {F(1, 0, 0, 0), F(4, 5, 10, 0)},
+     {W(2), W(3)}},
+
+    // An FK element without its end point leaves the plane's axes without a
+    // value: the path goes on at the next point given, with no stroke
+    // across (the row of line 3 starts and ends at (30,20)), and counts
+    // from there.
+    {"FK_end_unknown",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "FL IX+10 AN+0",
+      "L X+30 Y+20",
+      "L IX+5"},
+     {F(1, 0, 0, 0), F(3, 30, 20, 0), F(4, 35, 20, 0)},
+     {W(2)}},
+
+    // Only X named (X+40; CCX is the centre, another word): Y takes its
+    // next value, 15, and the arc's centre is no end point.
+    {"FK_end_one_axis",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "FC X+40 DR+ R10 CCX+30 CCY+0",
+      "L Y+15",
+      "L X+0"},
+     {F(1, 0, 0, 0), F(3, 40, 15, 0), F(4, 0, 15, 0)},
+     {W(2)}},
+
+    // Never given again: the move that needs Y is not drawn, and told.
+    {"FK_end_never_given",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "FL AN+90 LEN10",
+      "L X+5"},
+     {F(1, 0, 0, 0)},
      {W(2), W(3)}},
 
     // Rotary words: ignored, one warning per program.

@@ -373,6 +373,25 @@ void cylinderwords(const char* p, const char* e, block& b) {
     }
 }
 
+// The end point of an FK element (FL, FLT, FC, FCT), from p: the words X, Y
+// and Z themselves with a number, the only ones that fix it without solving
+// the free contour (CCX, PDX and the like are other words); a Q parameter
+// leaves the axis out (firstword).
+void fkwords(const char* p, const char* e, block& b) {
+    while (p < e) {
+        while (p < e && !upper(*p)) ++p;
+        const char* w = p;
+        while (p < e && upper(*p)) ++p;
+        const bool axis = p - w == 1 && *w >= 'X';
+        double v = 0;
+        int sign = 0;
+        bool q = false;
+        const bool has = number(p, e, v, sign, q, b.bad);
+        if (q) b.qword = true;
+        if (axis && has && !q) giveaxis(b.abs, b.ax, *w - 'X', v);
+    }
+}
+
 // The block's type from its first word at p (an upper-case letter), p
 // left where its words start; false when the block has no words to read
 // (parse).
@@ -447,6 +466,7 @@ bool firstword(const char*& p, const char* e, block& b) {
         // `Q1 = ...`: a formula; `QS`, `QL`, `QR` likewise.
         return false;
     }
+    if (b.type == btype::fk && first != "FPOL" && first != "FSELECT" && first != "RPOL") fkwords(p, e, b);
     if (b.type == btype::other || b.type == btype::tooldef || b.type == btype::fk || b.type == btype::plane ||
         b.type == btype::call || b.type == btype::fn || b.type == btype::stop || b.type == btype::comment)
         return false;

@@ -218,9 +218,9 @@ void machine::finish(movesink& outer) {
         }
         h.resize(k);
         char t[160];
-        std::snprintf(t, sizeof t,
-                      "%s given no value again after M91/M92: %zu move%s that need%s it not drawn",
-                      axesnamed(lost), dropped, dropped == 1 ? "" : "s", dropped == 1 ? "s" : "");
+        std::snprintf(t, sizeof t, "%s given no value again after %s: %zu move%s that need%s it not drawn",
+                      axesnamed(lost), lost & ~fklost_ ? "M91/M92" : "an FK contour", dropped,
+                      dropped == 1 ? "" : "s", dropped == 1 ? "s" : "");
         diag_->warning(first, t);
     }
     fill_.release(s);
@@ -351,6 +351,7 @@ void machine::run(const block& b, long ln, movesink& outer, bool cornernext) {
             // Machine coordinates: not the part's; the axes it moves have no part value after it.
             flush(s);
             lose((uint8_t)((b.abs | b.inc) & 7));
+            fklost_ &= (uint8_t) ~(b.abs | b.inc);
             lastrapid_ = b.fmax;
             break;
         }
@@ -417,7 +418,25 @@ void machine::run(const block& b, long ln, movesink& outer, bool cornernext) {
     case btype::call: diag_->warning(ln, "CALL not executed: nothing drawn for it"); break;
     case btype::fn:
     case btype::qparam: diag_->warning(ln, "Q parameter block not executed"); break;
-    case btype::fk: diag_->warning(ln, "FK free contour not drawn"); break;
+    case btype::fk: {
+        // Where a free contour ends is known only by solving it, unless its
+        // block names the end point: the plane's axes have no value after
+        // it but those its X, Y, Z give, so the path goes on from the next
+        // point known rather than by a stroke from where the contour began.
+        diag_->warning(ln, "FK free contour not drawn");
+        flush(s);
+        const uint8_t known = (uint8_t)(b.abs & 7);
+        lose((uint8_t)((1 << axis1(wplane_)) | (1 << axis2(wplane_)) | known));
+        if (known) {
+            double v[3] = {0, 0, 0};
+            for (int a = 0; a < 3; ++a)
+                if (known & (1 << a)) v[a] = b.ax[a] - pos_[a];
+            give(known, v);
+        }
+        fklost_ = (uint8_t)((fklost_ | unknown_) & ~known);
+        hasdir_ = false;
+        break;
+    }
     case btype::plane: break;  // the frames' business (cycles)
     case btype::tcpm: tcpm(ln, b.num != 0); break;
     case btype::probe: {

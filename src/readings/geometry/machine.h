@@ -164,7 +164,8 @@ private:
     fill fill_;                   // the moves made while an axis had no value
     uint8_t everset_ = 0;         // axes that had a value in this pass
     uint8_t outfit_ = 0;          // axes never set, at 0: out of the fit
-    bool waslost_ = false;        // an axis lost its value to M91/M92 ...
+    uint8_t fklost_ = 0;          // the axes whose value an FK contour took last
+    bool waslost_ = false;        // an axis lost its value to M91/M92 or FK ...
     double wasv_[3] = {0, 0, 0};  // ... standing here
     int8_t wplane_ = XY, ccplane_ = XY;
     bool hascc_ = false;
