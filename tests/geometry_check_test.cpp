@@ -154,6 +154,23 @@ const std::vector<checkcase> checks = {
      "rapid path: 0.0000 in\n"
      "machining time: 0.2000 min\n"},
 
+    // The same as a file of another editor: a UTF-8 byte order mark before
+    // BEGIN PGM (its INCH still counts), CRLF line ends, a Latin-1 comment,
+    // a decimal comma. 2.5 in at F100 take 0.25 min.
+    {"inches_bom_crlf",
+     {"\xEF\xBB\xBF" "0 BEGIN PGM I INCH\r",
+      "1 L X+0 Z+0 R0 FMAX ; Bohrung \xD8 6\r",
+      "2 L X+2,5 F100\r",
+      "3 END PGM I INCH\r"},
+     "blocks: 4\n"
+     "moves: 2\n"
+     "X: 0.0000 .. 2.5000\n"
+     "Y: -\n"
+     "Z: 0.0000 .. 0.0000\n"
+     "feed path: 2.5000 in\n"
+     "rapid path: 0.0000 in\n"
+     "machining time: 0.2500 min\n"},
+
     // Two turns of R10 down 4: sqrt((2*pi*10*2)^2 + 4^2) = 125.7274 at F100.
     // The helix fills its whole circle.
     {"helix",

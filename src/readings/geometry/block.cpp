@@ -707,6 +707,12 @@ const block none{};
             return true;
         }
     }
+    if ((unsigned char)*p == 0xEF && e - p >= 3 && (unsigned char)p[1] == 0xBB &&
+        (unsigned char)p[2] == 0xBF) {
+        // The UTF-8 byte order mark of a file saved with one: no text of its first block.
+        p += 3;
+        return typed(p, e, b);
+    }
     return firstword(p, e, b);
 }
 

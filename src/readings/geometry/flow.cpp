@@ -165,6 +165,8 @@ bool flow::next() {
 bool flow::take(const char* p, const char* e, long lineno, bool cut, const block* parsed) {
     if (pipe_->work().spent() && !over_) return stopat(line);  // the block before spent the rest on its moves
     if (over_) return false;
+    // A file saved with a UTF-8 byte order mark: the mark is no text of its first block.
+    if (lineno == 1 && e - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
     line = lineref(cur_, lineno);
     diag_->at(line, p, e);
     if (executed_ >= limit_) return stopat(line);
