@@ -247,6 +247,43 @@ TEST(GeometryCompensation, ApproachAndDeparture) {
               "6\tfeed\t30.0000\t2.0000\t-5.0000\n");
 }
 
+// Where the path breaks under RL (an FK element, whose end (30,10) its
+// block names; an M91 block, after which (30,10) is given again), the
+// element before ends at its own offset end (10,2) and the next starts anew
+// from its programmed start, as compensation starts: (30,10) to (50,12),
+// then R0 up to (50,30). The feed path, sqrt 104 + sqrt 404 + 18, has no
+// stroke across the break.
+TEST(GeometryCompensation, ThePathBreaks) {
+    const struct {
+        const char* name;
+        const char* breaks;  // lines 5 and 6
+        int after;           // the line of L X+50
+    } cases[] = {
+        {"FK", "FL X+30 Y+10 AN+45\n", 6},
+        {"M91", "L X+100 Y+100 M91\nL X+30 Y+10\n", 7},
+    };
+    for (const auto& k : cases) {
+        checked c = centrepath(std::string("BEGIN PGM g MM\n"
+                                           "TOOL CALL 1 Z S1000\n"
+                                           "L X+0 Y+0 Z-5 R0 F100\n"
+                                           "L X+10 RL\n") +
+                                   k.breaks +
+                                   "L X+50\n"
+                                   "L Y+30 R0\n"
+                                   "END PGM g MM\n",
+                               2);
+        EXPECT_EQ(c.status, 0) << k.name << c.err;
+        EXPECT_NE(c.out.find("feed path: 48.2978 mm\n"), std::string::npos) << k.name << c.out;
+        const std::string a = std::to_string(k.after), b = std::to_string(k.after + 1);
+        EXPECT_NE(c.moves.find("4\tfeed\t10.0000\t2.0000\t-5.0000\n"), std::string::npos)
+            << k.name << c.moves;
+        EXPECT_NE(c.moves.find(a + "\tfeed\t50.0000\t12.0000\t-5.0000\n" + b +
+                               "\tfeed\t50.0000\t30.0000\t-5.0000\n"),
+                  std::string::npos)
+            << k.name << c.moves;
+    }
+}
+
 // R+ lengthens its move by the radius, R- shortens it; the move after
 // starts where the tool stands.
 TEST(GeometryCompensation, ParaxialAndTooLarge) {

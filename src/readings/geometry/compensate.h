@@ -59,6 +59,13 @@ public:
     void flush() {
         if (has_) flush(*next_);
     }
+    // The path breaks (an axis lost its value: M91/M92, an FK contour): what
+    // waits ends at its own compensated end, and the next move starts where
+    // it was programmed to, not where the tool stood before (machine::lose).
+    void gap() {
+        flush();
+        off_ = false;
+    }
 
 private:
     void take(const move& m, int pl, toolstate& ts, diagnostics& d, movesink& s);

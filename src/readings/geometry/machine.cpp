@@ -264,6 +264,7 @@ void machine::arrive(const double p[3]) {
 }
 
 void machine::lose(uint8_t axes) {
+    if (centre_) comp_stage_.gap();
     axes &= (uint8_t)~unknown_;
     for (int a = 0; a < 3; ++a)
         if (axes & (1 << a)) wasv_[a] = pos_[a], pos_[a] = 0;
