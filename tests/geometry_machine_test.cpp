@@ -1,6 +1,8 @@
 // The geometry reading's machine run on parsed blocks directly: the
 // straight moves it makes on its usual way (made where the element is held)
-// and on the others (a corner waiting, an approach) are alike.
+// and on the others (a corner waiting, an approach) are alike. And the look
+// at the next block, whether an RND or CHF follows, on its usual line and
+// on any other text.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 
 #include "readings/geometry/block.h"
 #include "readings/geometry/diag.h"
+#include "readings/geometry/lookahead.h"
 #include "readings/geometry/machine.h"
 
 namespace {
@@ -86,6 +89,38 @@ TEST(GeometryMachine, StraightMovesCarryNothingOfTheElementBefore) {
     EXPECT_GT(straights, 5000);
     EXPECT_GT(arcs, 1000);
     EXPECT_GT(afterarc, 500);
+}
+
+// The look reads as the scan of a text piece by piece does: blanks, line
+// feeds and digits skipped, then a comment or skippable block "may be",
+// else whether the next three characters are RND or CHF; text that ends
+// first, with no file to read on, "may be". Random texts of block numbers,
+// blanks, line feeds and the words a corner look sees, cut anywhere.
+TEST(GeometryLookahead, UsualLineAsGeneral) {
+    uint64_t seed = 0x9e3779b97f4a7c15u;
+    auto rnd = [&](unsigned n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return (unsigned)(seed % n);
+    };
+    static const char* const parts[] = {"12", "7",  "123456789", " ",  " ",  "\t",  "\n",   "RND R2", "CHF 1",
+                                        "R",  "RN", "C",         "CC", "CH", "CHX", "L X1", "LN",     ";",
+                                        "*",  "/",  "RNDX",      "Z",  "L",  "CR",  "CT"};
+    int usual = 0;
+    for (int k = 0; k < 200000; ++k) {
+        std::string t;
+        if (rnd(2)) t += std::to_string(rnd(100000)) + " ";
+        for (unsigned n = rnd(6); n > 0; --n) t += parts[rnd(sizeof parts / sizeof *parts)];
+        t.resize(rnd((unsigned)t.size() + 1));
+        const char* q = t.data();
+        const char* e = q + t.size();
+        geom::cornerscan cs;
+        const int scan = cs.feed(q, e);
+        const bool want = scan != 0;  // 1 may be, 2 the text ended: may be
+        ASSERT_EQ(geom::cornerafter(q, e, nullptr), want) << '"' << t << '"';
+        ASSERT_EQ(geom::cornerlook(q, e, nullptr), want) << '"' << t << '"';
+        if (!t.empty() && t[0] >= '0' && t[0] <= '9' && scan != 2) ++usual;
+    }
+    EXPECT_GT(usual, 20000);
 }
 
 }  // namespace

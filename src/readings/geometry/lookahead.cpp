@@ -33,6 +33,24 @@ bool cornerpeek(cornerscan& cs, dos::file* f) {
     return got != 0;
 }
 
+bool cornerlook(const char* q, const char* end, dos::file* f) {
+    for (;;) {
+        while (q < end && (*q == ' ' || *q == '\t' || *q == '\n')) ++q;
+        if (q < end && *q >= '0' && *q <= '9') {
+            q = skipdigits(q + 1, end);
+            // A block number, a blank and a word that starts with neither R nor C, the usual: no corner.
+            if (end - q >= 4 && q[0] == ' ' && q[1] >= 'A' && q[1] <= 'Z' && q[1] != 'R' && q[1] != 'C')
+                return false;
+            continue;
+        }
+        if (q < end && (*q == ';' || *q == '*' || *q == '/'))
+            return true;  // a comment or a skippable block: cannot tell
+        if (end - q >= 3)
+            return (q[0] == 'R' && q[1] == 'N' && q[2] == 'D') || (q[0] == 'C' && q[1] == 'H' && q[2] == 'F');
+        return cornerpast(q, end, f);
+    }
+}
+
 bool cornerpast(const char* q, const char* end, dos::file* f) {
     cornerscan cs;
     cs.feed(q, end);

@@ -37,6 +37,9 @@ bool cornerpeek(cornerscan& cs, dos::file* f);
 inline bool cornerafter(const char* q, const char* end, dos::file* f);
 // cornerafter's answer where the text ends before it can tell.
 bool cornerpast(const char* q, const char* end, dos::file* f);
+// cornerafter's look past blanks, line feeds and block numbers (cornerafter, when the next line is not the
+// usual).
+bool cornerlook(const char* q, const char* end, dos::file* f);
 
 // A piece of text in hand, for cornerafter over several.
 struct textpiece {
@@ -49,21 +52,15 @@ struct textpiece {
 bool cornerafter(const textpiece* pieces, std::size_t n, dos::file* f, const dos::filemark& from);
 
 inline bool cornerafter(const char* q, const char* end, dos::file* f) {
-    for (;;) {
-        while (q < end && (*q == ' ' || *q == '\t' || *q == '\n')) ++q;
-        if (q < end && *q >= '0' && *q <= '9') {
-            q = skipdigits(q + 1, end);
-            // A block number, a blank and a word that starts with neither R nor C, the usual: no corner.
-            if (end - q >= 4 && q[0] == ' ' && q[1] >= 'A' && q[1] <= 'Z' && q[1] != 'R' && q[1] != 'C')
-                return false;
-            continue;
-        }
-        if (q < end && (*q == ';' || *q == '*' || *q == '/'))
-            return true;  // a comment or a skippable block: cannot tell
-        if (end - q >= 3)
-            return (q[0] == 'R' && q[1] == 'N' && q[2] == 'D') || (q[0] == 'C' && q[1] == 'H' && q[2] == 'F');
-        return cornerpast(q, end, f);
+    // The usual next line, in the caller: its block number at once, a blank
+    // and a word: whether the word is RND or CHF, as the look proper (which
+    // starts over from the same place) would tell.
+    if (q < end && *q >= '0' && *q <= '9') {
+        const char* t = skipdigits(q + 1, end);
+        if (end - t >= 4 && t[0] == ' ' && t[1] >= 'A' && t[1] <= 'Z')
+            return (t[1] == 'R' && t[2] == 'N' && t[3] == 'D') || (t[1] == 'C' && t[2] == 'H' && t[3] == 'F');
     }
+    return cornerlook(q, end, f);
 }
 
 // The moves made while an axis has no value yet (the program's start,
