@@ -30,11 +30,6 @@ int machine::planeof(const block& b) const {
     return wplane_;
 }
 
-void machine::feedof(const block& b) {
-    if (b.hasf) feed_ = b.f;
-    if (b.fauto) feed_ = toolfeed_;
-}
-
 void machine::settle(const block& b, long line) {
     ufrom_ = unknown_;
     if (!unknown_) [[likely]]
@@ -282,7 +277,7 @@ void machine::tcpm(long ln, bool on) {
     }
 }
 
-void machine::run(const block& b, long ln, movesink& outer, bool cornernext) {
+void machine::runany(const block& b, long ln, movesink& outer, bool cornernext) {
     if (ended_) return;
     movesink& s = via(outer);
     cornernext_ = cornernext;

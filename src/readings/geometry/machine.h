@@ -24,7 +24,30 @@ public:
     void start();
     // Runs one block that starts at file line `line` (each pass);
     // cornernext: the next block may be an RND or CHF, so its element waits.
-    void run(const block& b, long line, movesink& s, bool cornernext = true);
+    void run(const block& b, long line, movesink& s, bool cornernext = true) {
+        if (b.type == btype::L && !(b.nm | b.rotary | b.qword) && !ended_ && !unknown_ &&
+            ((b.abs | b.inc) & 7)) [[likely]] {
+            // The usual straight block, as runany runs it, in the caller: no
+            // M function, no rotary or Q word, every axis with its value.
+            movesink& o = via(s);
+            cornernext_ = cornernext;
+            qblock_ = false;
+            feedof(b);
+            if (b.comp >= 0) comp_ = b.comp > 2 ? 0 : b.comp;
+            ufrom_ = unknown_;
+            onecomp_ = b.comp > 2 ? b.comp : 0;  // R+ and R-: this block only
+            double to[3];
+            target(b, to);
+            straight(line, to, b.fmax, o);
+            onecomp_ = 0;
+            lastrapid_ = b.fmax;
+            return;
+        }
+        runany(b, line, s, cornernext);
+    }
+    // Any block the one way: what run gives for it (run, for all but the
+    // usual straight block; the tests hold the two alike).
+    void runany(const block& b, long line, movesink& s, bool cornernext = true);
     // The end of the file: what is held back is handed over, the moves
     // that still lack an axis's value dropped with a warning (each pass).
     void finish(movesink& s);
@@ -147,7 +170,11 @@ private:
     bool fillet(move& a, move& b, move& f);
     bool chamfer(move& a, move& b, move& f);
     int planeof(const block& b) const;
-    void feedof(const block& b);
+    void feedof(const block& b) {
+        if (b.hasf) feed_ = b.f;
+        if (b.fauto) feed_ = toolfeed_;
+    }
+
     // M128, FUNCTION TCPM on (told once) or off.
     void tcpm(long ln, bool on);
     double tol() const { return inch_ ? 0.0006 : 0.016; }
