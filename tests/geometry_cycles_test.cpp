@@ -58,6 +58,23 @@ const std::vector<geomcase> cases = {
       "L X+0 Y+0"},
      {F(1, 0, 0, 0), F(9, 50, 30, 0), A(11, 60, 20, 0, 50, 20, 0, -90), F(19, 0, 0, 0)}},
 
+    // IROT adds to the rotation in force, ROT replaces it: 30 + 60 turns
+    // (10, 0) to (0, 10); IROT-90 then leaves none, ROT+180 is a half turn.
+    {"rotation_incremental",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "CYCL DEF 10.0 ROTATION",
+      "CYCL DEF 10.1 ROT+30",
+      "CYCL DEF 10.0 ROTATION",
+      "CYCL DEF 10.1 IROT+60",
+      "L X+10 Y+0",
+      "CYCL DEF 10.0 ROTATION",
+      "CYCL DEF 10.1 IROT-90",
+      "L X+20 Y+0",
+      "CYCL DEF 10.0 ROTATION",
+      "CYCL DEF 10.1 ROT+180",
+      "L X+20 Y+0"},
+     {F(1, 0, 0, 0), F(6, 0, 10, 0), F(9, 20, 0, 0), F(12, -20, 0, 0)}},
+
     // Cycle 11 scales about the datum: (10, 0) -> (20, 0), the arc's radius 10 -> 20.
     {"scaling_cycle_11",
      {"L X+0 Y+0 Z+0 R0 F100",

@@ -193,8 +193,9 @@ void cycles::define(const char* p, const char* e, long line, movesink& s) {
         const char* r = p;
         while (r + 3 <= e && std::memcmp(r, "ROT", 3) != 0) ++r;
         double v = NAN;
+        // IROT adds to the rotation in force; read before valueat moves r past the number.
+        const bool inc = r > p && r[-1] == 'I';
         if (r + 3 > e || !valueat(r += 3, v)) return;
-        const bool inc = r - 4 >= p && r[-4] == 'I';
         nf.rot = inc ? nf.rot + v : v;
         reframe(nf, s);
         return;
