@@ -7,27 +7,35 @@
 
 namespace geom {
 
-namespace {
+namespace compaxes {
 
 // The first, second and tool axis of a plane (axis1, axis2, axis3 of moves.h), looked up once for a move.
+// Constant in the element's path, which runs for one plane at a time (take).
 struct axes {
     int i, j, k;
-    explicit axes(int pl) : i(pl), j(second[pl]), k(third[pl]) {}
-    static constexpr int8_t second[3] = {1, 2, 0}, third[3] = {2, 0, 1};
+    constexpr explicit axes(int pl) : i(pl), j(pl == 2 ? 0 : pl + 1), k(pl == 0 ? 2 : pl - 1) {}
 };
 
 inline offset::pt inplane(const double p[3], axes a) { return {p[a.i], p[a.j]}; }
 inline void setplane(double p[3], axes a, offset::pt v) { p[a.i] = v.x, p[a.j] = v.y; }
 
-// The programmed element of a move in plane pl, made into e.
-void elemof(const move& m, axes pl, offset::elem& e) {
-    if (m.kind != movekind::arc) return offset::line(inplane(m.from, pl), inplane(m.to, pl), e);
-    // An arc whose end lies off its circle (r1 != r0) is offset as the circle of its start.
-    if (m.r1 != m.r0) {
-        e = offset::arc(inplane(m.c, pl), m.r0, m.a0, m.sweep);
-        return;
+// The programmed element of a move in plane pl moved by v to side: its
+// offset into n.o and its end into n.end; false as offset::shift.
+[[gnu::always_inline]] inline bool offsetmove(const move& m, axes pl, int side, double v, offset::pt& end, offset::elem& o) {
+    if (m.kind != movekind::arc) [[likely]] {
+        end = inplane(m.to, pl);
+        offset::offsetline(inplane(m.from, pl), end, side, v, o);
+        return true;
     }
-    offset::arc(inplane(m.c, pl), m.r0, m.a0, m.sweep, inplane(m.from, pl), inplane(m.to, pl), e);
+    const offset::pt c = inplane(m.c, pl);
+    // An arc whose end lies off its circle (r1 != r0) is offset as the circle of its start.
+    if (m.r1 != m.r0) [[unlikely]] {
+        const offset::elem e = offset::arc(c, m.r0, m.a0, m.sweep);
+        end = e.b;
+        return offset::offsetarc(c, m.r0, m.a0, m.sweep, e.a, e.b, side, v, o);
+    }
+    end = inplane(m.to, pl);
+    return offset::offsetarc(c, m.r0, m.a0, m.sweep, inplane(m.from, pl), end, side, v, o);
 }
 
 bool inplanemove(const move& m, int pl, axes a) {
@@ -36,7 +44,9 @@ bool inplanemove(const move& m, int pl, axes a) {
     return dx * dx + dy * dy > 1e-18;
 }
 
-}  // namespace
+}  // namespace compaxes
+
+using namespace compaxes;
 
 void compensator::lineto(const move& like, const double from[3], const double to[3], movesink& s) {
     move l = like;
@@ -48,13 +58,13 @@ void compensator::lineto(const move& like, const double from[3], const double to
 
 // The element waiting, as its offset stands now.
 // Inline: once a corner is joined the element goes out at once, and a call would spill what the join holds.
-[[gnu::always_inline]] inline void compensator::emit(movesink& s) {
+[[gnu::always_inline]] inline void compensator::emit(movesink& s, int pl) {
     element& w = el_[cur_];
     if (ghost_) s.oncontour(w.m);
     // Its programmed move becomes its offset in place: nothing asks for it after.
     move& o = w.m;
     const offset::elem& oe = w.o;
-    const axes ax(pl_);
+    const axes ax(pl);
     setplane(o.from, ax, offset::endpoint(oe, false));
     setplane(o.to, ax, offset::endpoint(oe, true));
     if (oe.arc) {
@@ -88,7 +98,7 @@ void compensator::waiting(movesink& s, const double at[3]) {
 
 void compensator::flush(movesink& s) {
     if (!has_) return;
-    emit(s);
+    emit(s, pl_);
     if (nwait_) waiting(s, tool_);
 }
 
@@ -103,9 +113,10 @@ void compensator::plain(move m, movesink& s) {
     s.onmove(m);
 }
 
-void compensator::take(const move& m, int pl, toolstate& ts, diagnostics& d, movesink& s) {
+template <int pl>
+void compensator::take(const move& m, toolstate& ts, diagnostics& d, movesink& s) {
     int side = m.comp == 1 ? 1 : m.comp == 2 ? -1 : 0;
-    const axes ax(pl);
+    static constexpr axes ax(pl);
     double v = 0;
     if (m.comp) {
         v = ts.use(m.line, d).radius;
@@ -168,25 +179,23 @@ void compensator::take(const move& m, int pl, toolstate& ts, diagnostics& d, mov
     // The new element is made in the slot beside the one waiting.
     element& n = el_[cur_ ^ 1];
     n.m = m;
-    elemof(m, ax, n.e);
-    const offset::elem& e = n.e;
     offset::elem& o = n.o;
-    if (!offset::shift(e, side, v, o)) [[unlikely]] {
+    if (!offsetmove(m, ax, side, v, n.end, o)) [[unlikely]] {
         [&]() __attribute__((noinline)) {
             char t[160];
             std::snprintf(t, sizeof t,
                           "tool radius %.4f not smaller than the arc's %.4f on its inside: the tool stays at "
                           "its centre",
-                          v, e.r);
+                          v, m.r0);
             d.error(m.line, t);
         }
         ();
     }
     if (has_ && side_ == side && pl_ == pl) {
         element& w = el_[cur_];
-        const offset::pt k = e.arc ? offset::endpoint(w.e, true) : e.a;
+        const offset::pt k = o.arc ? w.end : inplane(m.from, ax);
         const offset::meeting mt =
-            offset::join(k, offset::tangent(w.e, true), offset::tangent(e, false), w.o, o, side, v);
+            offset::join(k, offset::tangent(w.o, true), offset::tangent(o, false), w.o, o, side, v);
         bool open = false;
         if (mt.kind == offset::joint::inside) {
             // Both cut or neither: cut leaves an element as it was when it refuses.
@@ -201,7 +210,7 @@ void compensator::take(const move& m, int pl, toolstate& ts, diagnostics& d, mov
                     "radius compensation: the tool is too large for the inside corner before this block: "
                     "the path gouges the contour here");
         const double z = w.m.to[ax.k];
-        emit(s);
+        emit(s, pl);
         if (nwait_) waiting(s, tool_);
         const double at[3] = {tool_[0], tool_[1], tool_[2]};
         if (mt.kind == offset::joint::outside) {
@@ -230,7 +239,7 @@ void compensator::take(const move& m, int pl, toolstate& ts, diagnostics& d, mov
             flush(s);
             double at[3];
             for (int i = 0; i < 3; ++i) at[i] = off_ ? tool_[i] : m.from[i];
-            if (!e.arc) {
+            if (!o.arc) {
                 o.a = inplane(at, ax);
             } else {
                 double to[3] = {at[0], at[1], at[2]};
@@ -248,5 +257,9 @@ void compensator::take(const move& m, int pl, toolstate& ts, diagnostics& d, mov
     cur_ ^= 1;
     side_ = side, pl_ = pl;
 }
+
+template void compensator::take<XY>(const move&, toolstate&, diagnostics&, movesink&);
+template void compensator::take<YZ>(const move&, toolstate&, diagnostics&, movesink&);
+template void compensator::take<ZX>(const move&, toolstate&, diagnostics&, movesink&);
 
 }  // namespace geom

@@ -44,7 +44,12 @@ public:
     void onmove(const move& m) override {
         if (m.comp == 0 && !has_ && !off_) [[likely]]
             return next_->onmove(m);
-        take(m, *plane_, *ts_, *diag_, *next_);
+        // The plane's axes constant through the element's path: one for each.
+        switch (*plane_) {
+        case YZ: return take<YZ>(m, *ts_, *diag_, *next_);
+        case ZX: return take<ZX>(m, *ts_, *diag_, *next_);
+        default: return take<XY>(m, *ts_, *diag_, *next_);
+        }
     }
     void oncontour(const move& m) override { next_->oncontour(m); }
     void onbox(const double lo[3], const double hi[3]) override { next_->onbox(lo, hi); }
@@ -68,18 +73,22 @@ public:
     }
 
 private:
-    void take(const move& m, int pl, toolstate& ts, diagnostics& d, movesink& s);
+    template <int pl>
+    void take(const move& m, toolstate& ts, diagnostics& d, movesink& s);
     void flush(movesink& s);
-    void emit(movesink& s);
+    void emit(movesink& s, int pl);
     void waiting(movesink& s, const double at[3]);
     void plain(move m, movesink& s);
     void lineto(const move& like, const double from[3], const double to[3], movesink& s);
 
-    // A compensated element: its programmed move, that in the plane, and its
-    // offset, whose start is already cut to the corner before it.
+    // A compensated element: its programmed move, its offset, whose start is
+    // already cut to the corner before it (its tangents those of the
+    // programmed element: a cut changes an end the join has read), and the
+    // programmed end in the plane.
     struct element {
         move m;
-        offset::elem e, o;
+        offset::elem o;
+        offset::pt end;
     };
     bool has_ = false;  // el_[cur_] waits; the next element is made in the other, in place
     element el_[2];

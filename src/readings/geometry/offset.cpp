@@ -28,6 +28,18 @@ inline pt unit(pt a) {
     return n > 0 ? pt{a.x / n, a.y / n} : pt{0, 0};
 }
 inline double angle(pt a) { return std::atan2(a.y, a.x) * deg; }
+// atan2 where one of y and x is 0, as it gives it (0, pi/2, pi with the
+// signs of its rules, exact), without its call; else atan2 itself. A
+// corner between lines along the axes needs no call.
+inline double atan2x(double y, double x) {
+    if (y == 0) {
+        if (x > 0 || (x == 0 && !std::signbit(x))) return y;
+        if (x == x) return std::copysign(M_PI, y);
+    } else if (x == 0 && y == y) {
+        return std::copysign(M_PI_2, y);
+    }
+    return std::atan2(y, x);
+}
 inline pt polar(pt c, double r, double a) {
     return {c.x + r * std::cos(a / deg), c.y + r * std::sin(a / deg)};
 }
@@ -104,6 +116,20 @@ void arc(pt c, double r, double a0, double sweep, pt a, pt b, elem& e) {
     }
 }
 
+bool offsetarc(pt c, double r, double a0, double sweep, pt a, pt b, int side, double v, elem& o) {
+    arc(c, r, a0, sweep, a, b, o);
+    // shift's arc, in place: what it reads of the element are the values above.
+    o.r = r - side * signof(sweep) * v;
+    if (o.r > tiny * (1 + r)) {
+        const double k = o.r / r;
+        o.a = add(c, mul(sub(a, c), k)), o.b = add(c, mul(sub(b, c), k));
+        return true;
+    }
+    o.r = 0;
+    o.a = o.b = c;
+    return false;
+}
+
 bool shift(const elem& e, int side, double v, elem& out) {
     if (!e.arc) {
         // A line: the fields an arc has are as line() leaves them.
@@ -127,24 +153,22 @@ bool shift(const elem& e, int side, double v, elem& out) {
     return false;
 }
 
-meeting join(pt k, pt d1, pt d2, const elem& o1, const elem& o2, int side, double v) {
+meeting joinoutside(pt k, pt e1, pt s2, int side) {
     meeting m;
-    const double cr = cross(d1, d2), dt = dot(d1, d2);
-    const pt e1 = endpoint(o1, true), s2 = endpoint(o2, false);
-    if (norm(sub(e1, s2)) <= 1e-9 * (1 + v)) return m;  // tangent, or an arc's offset meeting its neighbour's
-    if (side * cr < 0 || (std::fabs(cr) < 1e-12 && dt < 0)) {
-        m.kind = joint::outside;
-        // The turn from the first's end to the second's start about the
-        // corner, clockwise for RL: its angle from one atan2 of the two radii.
-        const pt u = sub(e1, k), w = sub(s2, k);
-        double t = std::atan2(cross(u, w), dot(u, w)) * deg;
-        if (-side >= 0 ? t < 0 : t > 0) t += -side >= 0 ? 360.0 : -360.0;
-        m.sweep = t;
-        m.a0 = angle(u);
-        if (std::fabs(m.sweep) < 1e-9) m.kind = joint::smooth;
-        return m;
-    }
-    if (std::fabs(cr) < 1e-12) return m;  // straight on: the offsets meet where the contour does
+    m.kind = joint::outside;
+    // The turn from the first's end to the second's start about the
+    // corner, clockwise for RL: its angle from one atan2 of the two radii.
+    const pt u = sub(e1, k), w = sub(s2, k);
+    double t = atan2x(cross(u, w), dot(u, w)) * deg;
+    if (-side >= 0 ? t < 0 : t > 0) t += -side >= 0 ? 360.0 : -360.0;
+    m.sweep = t;
+    m.a0 = atan2x(u.y, u.x) * deg;
+    if (std::fabs(m.sweep) < 1e-9) m.kind = joint::smooth;
+    return m;
+}
+
+meeting joininside(pt k, const elem& o1, const elem& o2) {
+    meeting m;
     pt cand[2];
     int n = 0;
     if (!o1.arc && !o2.arc) {

@@ -13,6 +13,8 @@
 // their intersection nearest the corner; a tangent join needs neither.
 #pragma once
 
+#include <cmath>
+
 namespace geom::offset {
 
 struct pt {
@@ -52,6 +54,20 @@ inline pt tangent(const elem& e, bool atend) { return atend ? e.tb : e.ta; }
 // inside), out then the arc shrunk to its centre.
 bool shift(const elem& e, int side, double v, elem& out);
 
+// line() and arc() moved by shift() at once, into o in place, with the same
+// arithmetic, bit for bit (the compensator's elements: it keeps the offset
+// alone, its tangents those of the programmed element). A line's o leaves
+// the fields only an arc has as they were: nothing reads them of a line.
+inline void offsetline(pt a, pt b, int side, double v, elem& o) {
+    const double dx = b.x - a.x, dy = b.y - a.y, n = std::sqrt(dx * dx + dy * dy);
+    const pt t = n > 0 ? pt{dx / n, dy / n} : pt{0, 0};
+    const double sv = side * v, nx = -t.y * sv, ny = t.x * sv;
+    o.arc = false;
+    o.a = {a.x + nx, a.y + ny}, o.b = {b.x + nx, b.y + ny};
+    o.ta = o.tb = t;
+}
+bool offsetarc(pt c, double r, double a0, double sweep, pt a, pt b, int side, double v, elem& o);
+
 // How two offset elements meet at a corner of the contour.
 enum class joint {
     smooth,   // tangent: the first ends where the second starts
@@ -67,9 +83,25 @@ struct meeting {
     double a0 = 0;     // outside: the angle of the arc's start about the corner
 };
 
+// join's outside corner: the arc about k from e1, the first's end, to s2,
+// the second's start (smooth where it would not turn).
+meeting joinoutside(pt k, pt e1, pt s2, int side);
+// join's inside corner: the intersection of o1 and o2 nearest k (apart where they do not meet).
+meeting joininside(pt k, const elem& o1, const elem& o2);
+
 // The join at corner k of the programmed elements before (d1: end tangent)
 // and after (d2: start tangent), as offsets o1 and o2 at value v, side.
-meeting join(pt k, pt d1, pt d2, const elem& o1, const elem& o2, int side, double v);
+// Inline: it runs at every corner, and most are tangent.
+[[gnu::always_inline]] inline meeting join(pt k, pt d1, pt d2, const elem& o1, const elem& o2, int side, double v) {
+    const double cr = d1.x * d2.y - d1.y * d2.x, dt = d1.x * d2.x + d1.y * d2.y;
+    const pt e1 = o1.b, s2 = o2.a;
+    const double gx = e1.x - s2.x, gy = e1.y - s2.y;
+    // Tangent, or an arc's offset meeting its neighbour's.
+    if (std::sqrt(gx * gx + gy * gy) <= 1e-9 * (1 + v)) return meeting{};
+    if (side * cr < 0 || (std::fabs(cr) < 1e-12 && dt < 0)) return joinoutside(k, e1, s2, side);
+    if (std::fabs(cr) < 1e-12) return meeting{};  // straight on: the offsets meet where the contour does
+    return joininside(k, o1, o2);
+}
 
 // Cuts e to end (atend) or start at p, a point on its line or circle;
 // false when that turns the element back on itself (p before its start,
