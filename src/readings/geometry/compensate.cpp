@@ -21,7 +21,8 @@ inline void setplane(double p[3], axes a, offset::pt v) { p[a.i] = v.x, p[a.j] =
 
 // The programmed element of a move in plane pl moved by v to side: its
 // offset into n.o and its end into n.end; false as offset::shift.
-[[gnu::always_inline]] inline bool offsetmove(const move& m, axes pl, int side, double v, offset::pt& end, offset::elem& o) {
+[[gnu::always_inline]] inline bool offsetmove(const move& m, axes pl, int side, double v, offset::pt& end,
+                                              offset::elem& o) {
     if (m.kind != movekind::arc) [[likely]] {
         end = inplane(m.to, pl);
         offset::offsetline(inplane(m.from, pl), end, side, v, o);

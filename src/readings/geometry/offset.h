@@ -92,7 +92,8 @@ meeting joininside(pt k, const elem& o1, const elem& o2);
 // The join at corner k of the programmed elements before (d1: end tangent)
 // and after (d2: start tangent), as offsets o1 and o2 at value v, side.
 // Inline: it runs at every corner, and most are tangent.
-[[gnu::always_inline]] inline meeting join(pt k, pt d1, pt d2, const elem& o1, const elem& o2, int side, double v) {
+[[gnu::always_inline]] inline meeting join(pt k, pt d1, pt d2, const elem& o1, const elem& o2, int side,
+                                           double v) {
     const double cr = d1.x * d2.y - d1.y * d2.x, dt = d1.x * d2.x + d1.y * d2.y;
     const pt e1 = o1.b, s2 = o2.a;
     const double gx = e1.x - s2.x, gy = e1.y - s2.y;
