@@ -139,6 +139,26 @@ TEST(GeometryCallPgm, SiblingWithDrivePath) {
               "3\tfeed\t5.0000\t5.0000\t0.0000\n");
 }
 
+// SEL PGM chooses the program CALL SELECTED PGM calls, found as CALL PGM
+// finds it, each call running it again; a call before any SEL PGM, and a
+// SEL PGM without a name, are errors.
+TEST(GeometryCallPgm, SelectedProgram) {
+    scratch s;
+    const std::string file = s.path("prog.h"), moves = s.path("moves.txt");
+    spit(s.path("sub.H"), program({"BEGIN PGM SUB MM", "L IX+5", "END PGM SUB MM"}));
+    spit(file, program({"L X+0 Y+0 Z+0 R0 F100", "CALL SELECTED PGM", "SEL PGM \"TNC:\\SUB\"",
+                        "CALL SELECTED PGM", "L IY+5", "CALL SELECTED PGM", "SEL PGM"}));
+    outcome r = spawn({render, "--geometry", "--moves", moves, file}, s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(parsediags(r.err, file), (std::set<diag>{E(2), E(7)})) << r.err;
+    EXPECT_EQ(slurp(moves),
+              "# backplot moves\n"
+              "1\tfeed\t0.0000\t0.0000\t0.0000\n"
+              "sub.H:2\tfeed\t5.0000\t0.0000\t0.0000\n"
+              "5\tfeed\t5.0000\t5.0000\t0.0000\n"
+              "sub.H:2\tfeed\t10.0000\t5.0000\t0.0000\n");
+}
+
 // A missing program, a program that calls itself, and a diagnostic inside a
 // called program, reported at the called program's own line.
 TEST(GeometryCallPgm, MissingSelfCallAndNamedLines) {

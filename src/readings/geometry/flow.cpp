@@ -45,6 +45,7 @@ void flow::start(scan::reader& rd, blockreader& br, dos::file* f, const char* na
     nrepeats_ = 0;
     npattern_ = 0;
     table_.clear();
+    selpgm_.clear();
     if (files_.empty()) {
         progfile p;
         p.path = name;
@@ -347,6 +348,7 @@ bool flow::save(place& p) const {
     std::memcpy(p.pattern, pattern_, npattern_ * sizeof pattern_[0]);
     p.npattern = npattern_;
     p.table = table_;
+    p.selpgm = selpgm_;
     p.executed = executed_, p.over = over_, p.cur = cur_;
     p.lastfile = lastfile_, p.lastline = lastline_;
     p.stack = calls_;
@@ -393,6 +395,7 @@ bool flow::restore(const place& p) {
     std::memcpy(pattern_, p.pattern, p.npattern * sizeof pattern_[0]);
     npattern_ = p.npattern;
     table_ = p.table;
+    selpgm_ = p.selpgm;
     executed_ = p.executed, over_ = p.over;
     lastfile_ = p.lastfile, lastline_ = p.lastline;
     std::copy(p.repeats, p.repeats + p.nrepeats, repeats_);

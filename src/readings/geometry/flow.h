@@ -215,6 +215,8 @@ private:
     // SEL PATTERN: the point table CYCL CALL PAT reads, and its reader.
     std::string table_;
     std::unique_ptr<scan::reader> tablerd_;
+    // SEL PGM: the program CALL SELECTED PGM calls, as the block names it.
+    std::string selpgm_;
     // SEL CONTOUR's programs, read beside the program's stream.
     std::unique_ptr<scan::reader> siderd_;
     std::unique_ptr<blockreader> sidebr_;
@@ -252,7 +254,7 @@ public:
         cycles cyc;
         double pattern[maxpattern][3];
         std::size_t npattern = 0;
-        std::string table;
+        std::string table, selpgm;
         long executed = 0;
         int lastfile = -1;
         long lastline = 0;

@@ -148,6 +148,15 @@ void flow::callblock(const char* p, const char* e) {
         callpgm(w, e);
         return;
     }
+    if (what == "SELECTED" && wordat(w, e) == "PGM") {
+        if (selpgm_.empty()) {
+            diag_->error(line, "CALL SELECTED PGM without SEL PGM before it: the call is skipped");
+            return;
+        }
+        const std::string quoted = '"' + selpgm_ + '"';
+        callpgm(quoted.data(), quoted.data() + quoted.size());
+        return;
+    }
     if (what != "LBL") {
         diag_->warning(line, "CALL of this kind is not executed");
         return;

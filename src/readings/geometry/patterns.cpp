@@ -66,6 +66,12 @@ void flow::selblock(const char* p, const char* e) {
         selcontour(r, e);
         return;
     }
+    if (what == "PGM") {
+        // The program CALL SELECTED PGM calls: found when it is called, as CALL PGM finds it.
+        selpgm_ = filename(r, e);
+        if (selpgm_.empty()) diag_->error(line, "SEL PGM without a program name: not read");
+        return;
+    }
     if (what != "PATTERN") {
         diag_->warning(line, "SEL block not read");
         return;
