@@ -36,7 +36,7 @@ void seek(reader& r, const spot& s) {
         return;
     }
     dos::restore(r.f, s.at);
-    r.pos = r.end = 0;
+    r.pos = r.end = r.whole = 0;  // nothing of the text read before is whole any more
     r.held = false;
     if (s.fresh) return;
     r.at = s.at;

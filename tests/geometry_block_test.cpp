@@ -2,16 +2,24 @@
 // word: each value is the decimal written, rounded once to the nearest
 // double, whichever way the parser comes to it (a sign and digits read
 // straight, four decimals at once, more digits than an exact integer holds,
-// the number ending the block).
+// the number ending the block). And the block reader that hands the
+// parser its blocks.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "readings/geometry/block.h"
+#include "readings/geometry/blockreader.h"
+#include "linereader.h"
+#include "textfile.h"
 
 namespace {
 
@@ -120,4 +128,65 @@ TEST(GeometryBlock, ShortLoopAsGeneral) {
         if (a.abs && !a.bad) ++fast;
     }
     EXPECT_GT(fast, 10000);  // the short loop's forms are among them
+}
+
+// The block reader hands over a line that lies whole in the line reader's
+// block itself, as nextline would: the same blocks, lines, comments cut and
+// continuations joined as when every line goes through nextline (the
+// reader told that no line of its block is whole). A random file of some
+// 1.8 MB, so that lines cross the line reader's blocks too: block numbers,
+// words, blanks, tabs, CRs, `;` comments, `~` continuations, blank lines,
+// long lines, one longer than the line reader keeps, a last line without
+// its line feed.
+TEST(GeometryBlockReader, WholeLineAsNextline) {
+    uint64_t seed = 0x5851f42d4c957f2du;
+    auto rnd = [&](unsigned n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return (unsigned)(seed % n);
+    };
+    static const char* const parts[] = {"L",      " ",      "X+1.5", " Y-2", "\t",  "\r", " ;",
+                                        "; note", "~",      " ~",    "CC",   "*",   "/",  "  ",
+                                        "Z0",     "RND R1", ";~",    "~ ",   "F200"};
+    std::string text;
+    while (text.size() < 1800000) {
+        if (text.size() > 300000 && text.size() < 300100) text += "L X1 " + std::string(1100000, 'Y') + "\n";
+        if (rnd(3)) text += std::to_string(rnd(100000)) + " ";
+        const unsigned n = rnd(20) == 0 ? 60 + rnd(200) : rnd(8);
+        for (unsigned k = 0; k < n; ++k) text += parts[rnd(sizeof parts / sizeof *parts)];
+        text += '\n';
+    }
+    text += "L X1 ; no line feed";
+    char tmpl[] = "/tmp/blockreader-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    close(fd);
+    for (const bool keeplast : {false, true}) {
+        auto ra = std::make_unique<scan::reader>(), rb = std::make_unique<scan::reader>();
+        auto ba = std::make_unique<geom::blockreader>(), bb = std::make_unique<geom::blockreader>();
+        dos::file* fa = dos::fopen(tmpl, "r");
+        dos::file* fb = dos::fopen(tmpl, "r");
+        ASSERT_TRUE(fa && fb);
+        ra->keeplast = rb->keeplast = keeplast;
+        scan::begin(*ra, fa), scan::begin(*rb, fb);
+        ba->start(*ra), bb->start(*rb);
+        long blocks = 0;
+        for (;;) {
+            rb->whole = 0;  // no line whole in its block: every line through nextline
+            const bool a = ba->next(), b = bb->next();
+            ASSERT_EQ(a, b) << blocks;
+            if (!a) break;
+            ++blocks;
+            ASSERT_EQ(ba->line, bb->line);
+            ASSERT_EQ(ba->cut, bb->cut);
+            ASSERT_EQ(ba->longline, bb->longline);
+            ASSERT_EQ(std::string(ba->p, ba->e), std::string(bb->p, bb->e)) << "line " << ba->line;
+            ASSERT_EQ(*ba->e, *bb->e) << "line " << ba->line;
+            ASSERT_EQ(ba->cornernext(), bb->cornernext()) << "line " << ba->line;
+        }
+        EXPECT_EQ(ba->lineno, bb->lineno);
+        EXPECT_GT(blocks, 10000);
+        dos::fclose(fa), dos::fclose(fb);
+    }
+    std::remove(tmpl);
 }

@@ -5,15 +5,30 @@
 #include <cstring>
 
 #include "readings/geometry/block.h"
+#include "textfile.h"
 
 namespace geom {
 
 bool blockreader::next() {
     for (;;) {
-        if (!scan::nextline(*r)) return false;
+        scan::reader& rd = *r;
+        const char* s;
+        const char* le;  // the line feed
+        if (rd.pos < rd.whole && !dos::stopped()) [[likely]] {
+            // The line lies whole in the reader's block, its line feed before
+            // `whole`: handed over here as nextline would.
+            s = rd.blk + rd.pos;
+            le = (const char*)std::memchr(s, '\n', rd.whole - rd.pos);
+            const std::size_t len = (std::size_t)(le - s) + 1;
+            rd.i = 0, rd.skipping = false;
+            rd.line = rd.blk + rd.pos, rd.n = len;
+            rd.pos += len;
+        } else {
+            if (!scan::nextline(rd)) return false;
+            s = rd.line;
+            le = s + rd.n - 1;
+        }
         ++lineno;
-        const char* s = r->line;
-        const char* le = s + r->n - 1;  // the line feed
         const char* q = s;
         while (q < le && (*q == ' ' || *q == '\t')) ++q;
         if (q == le) continue;  // a blank line is no block
