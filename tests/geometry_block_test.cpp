@@ -137,7 +137,7 @@ TEST(GeometryBlock, ShortLoopAsGeneral) {
 // 1.8 MB, so that lines cross the line reader's blocks too: block numbers,
 // words, blanks, tabs, CRs, `;` comments, `~` continuations, blank lines,
 // long lines, one longer than the line reader keeps, a last line without
-// its line feed.
+// its line feed; now and then back to a place passed, as a jump goes.
 TEST(GeometryBlockReader, WholeLineAsNextline) {
     uint64_t seed = 0x5851f42d4c957f2du;
     auto rnd = [&](unsigned n) {
@@ -168,10 +168,22 @@ TEST(GeometryBlockReader, WholeLineAsNextline) {
         dos::file* fb = dos::fopen(tmpl, "r");
         ASSERT_TRUE(fa && fb);
         ra->keeplast = rb->keeplast = keeplast;
+        ra->track = rb->track = true;
         scan::begin(*ra, fa), scan::begin(*rb, fb);
         ba->start(*ra), bb->start(*rb);
+        // Places to go back to, as a jump does: the file's start (nothing read
+        // yet: the text read again) and places passed.
+        scan::spot sa = scan::tell(*ra), sb = scan::tell(*rb);
+        long at = 0, jumps = 0;
         long blocks = 0;
         for (;;) {
+            if (blocks % 997 == 500 && jumps < 12) {
+                ++jumps;
+                scan::seek(*ra, sa), scan::seek(*rb, sb);
+                ba->start(*ra, at), bb->start(*rb, at);
+            } else if (blocks % 997 == 0) {
+                sa = scan::tell(*ra), sb = scan::tell(*rb), at = ba->lineno;
+            }
             rb->whole = 0;  // no line whole in its block: every line through nextline
             const bool a = ba->next(), b = bb->next();
             ASSERT_EQ(a, b) << blocks;
