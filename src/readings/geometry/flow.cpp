@@ -323,7 +323,7 @@ bool flow::needsstream(const block& pb, const char* p, const char* e) const {
     }
 }
 
-void flow::after() {
+void flow::afterany() {
     const bool positioning = b.type == btype::L || b.type == btype::LP || b.type == btype::C ||
                              b.type == btype::CR || b.type == btype::CT || b.type == btype::CP;
     if (!b.nm) {  // no M function, most blocks

@@ -65,7 +65,10 @@ public:
     // pass hands the flow its reader first.
     bool needsstream(const block& pb, const char* p, const char* e) const;
     // After the machine ran b: the cycle calls of M99 and M89 (each pass).
-    void after();
+    // A block with no M function while no cycle is modal, most, leaves at once.
+    void after() {
+        if (b.nm || cyc_.modal) afterany();
+    }
     // The end of a pass: called programs still open are closed (each pass).
     void stop();
     // The end of a whole pass: a file that was no conversational program says so (each pass).
@@ -153,6 +156,8 @@ private:
     const label* reach(const key& k, const char* otherwise);
     void index(int file);
     void seekto(const scan::spot& s, long lineno);
+    // after's work: M99, M89, M91/M92 and the modal cycle's call (after).
+    void afterany();
     // The budget is spent: the error at the block `at`, and the pass ends (take, next).
     bool stopat(long at);
     bool readkey(const char*& p, const char* e, key& k);
