@@ -3,6 +3,7 @@
 
 #include "textfile.h"
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -43,7 +44,8 @@ bool (*longhook)() = goon;  // sethooks
 void (*openhook)() = nohook;
 // A long read ended the run: the passes wind down through what the readers
 // return, and nothing is read any more (until fcloseall).
-bool halted = false;
+// Atomic: the plot pass's span jobs read it on their threads (collisions, diagnostics).
+std::atomic<bool> halted{false};
 
 }  // namespace
 

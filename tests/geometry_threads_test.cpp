@@ -67,6 +67,7 @@ protected:
         opt.moves = moves;
         opt.threads = threads;
         opt.window = window;
+        if (blocklimit) opt.blocklimit = blocklimit;
         const support::programrun r = support::runon(screen, opt, trace);
         outcome o;
         o.status = r.status;
@@ -103,6 +104,7 @@ protected:
     }
     std::string dir;
     std::vector<std::string> made;
+    long blocklimit = 0;  // the runs' --block-limit; 0: the default
 };
 
 // One copy of a body that uses the flow's every way of moving in the file,
@@ -278,6 +280,37 @@ TEST_F(GeometryThreads, DrawnInBands) {
     const std::string p = write("bands.h", prog);
     for (const char* keys : {"", "c", "@25:<space> x", "@40:t @41:<space> k", "@120:i"})
         same(p, keys, {0, 5, 61}, {2, 8});
+}
+
+// The plot pass's windows run apart from the states the extents pass kept
+// (plotspans.h): straight stretches of lines, arcs, corners, Q writes and
+// the tool-centre path, with calls, jumps, cycles, tool calls and M89
+// between them, so that some windows run apart and some on the main
+// thread; keys that stop and redraw inside a window, the path kind changed
+// between two passes, and the block limit ending inside a window.
+TEST_F(GeometryThreads, WindowsRunApart) {
+    std::string prog =
+        "BEGIN PGM W MM\nBLK FORM 0.1 Z X+0 Y+0 Z-20\nBLK FORM 0.2 X+100 Y+100 Z+0\n"
+        "TOOL CALL 1 Z S5000 DR+2\nL X+0 Y+0 Z+5 R0 FMAX\n";
+    for (int i = 0; i < 120; ++i) {
+        prog += "Q5 = Q5 + 1\nL X+Q5 Y+" + std::to_string(i % 9) +
+                " Z-1 F300\n"
+                "L X+20 Y+20 RL\nL X+60\nRND R2\nL Y+60\nCHF 1\nCC X+40 Y+60\nC X+20 Y+60 DR+\n"
+                "L Y+20 R0\nCC X+50 Y+50\nC X+60.001 Y+50 DR-\n";
+        if (i % 10 == 4) prog += "CALL LBL 7\n";
+        if (i % 25 == 9) prog += "TOOL CALL " + std::to_string(2 + i / 25) + " Z S4000\n";
+        if (i % 30 == 17) prog += "FN 12: IF +Q5 LT +0 GOTO LBL 8\n";  // never taken
+        if (i == 60) prog += "CYCL DEF 200 DRILLING ~\n  Q200=2 ~\n  Q201=-5\nL X+5 Y+5 FMAX M89\nL X+9\nL X+12 M99\n";
+    }
+    prog += "M30\nLBL 7\nL IZ-1\nL IZ+1\nLBL 0\nLBL 8\nEND PGM W MM\n";
+    const std::string p = write("apart.h", prog);
+    for (const char* keys : {"", "k", "@200:<space> x", "@333:t @335:<space>", "@150:i", "i e k i"})
+        same(p, keys, {300, 1000, 4096}, {2, 8});
+    for (long limit : {700L, 2345L}) {
+        SCOPED_TRACE("block limit " + std::to_string(limit));
+        blocklimit = limit;
+        same(p, "", {300, 4096}, {2, 8});
+    }
 }
 
 // --check: the summary and the diagnostics.

@@ -32,6 +32,7 @@
 #include "readings/geometry/pick.h"
 #include "readings/geometry/pipeline.h"
 #include "readings/geometry/plotbands.h"
+#include "readings/geometry/plotspans.h"
 #include "readings/geometry/plotsink.h"
 #include "readings/geometry/show.h"
 #include "readings/geometry/linetext.h"
@@ -133,6 +134,18 @@ bool geometryreading::pass(dos::file* ff, movesink& s) {
     return runpass(*rd_, *br_, *mach_, *flow_, *pipe_, ff, name_, s, ran_, limit_, par_.get());
 }
 
+bool geometryreading::extents(dos::file* ff, movesink& s) {
+    if (threads_ > 1 && !par_) par_.reset(new blocksource(threads_, window_));
+    if (!par_) return pass(ff, s);
+    if (!edges_) edges_.reset(new spanedges);
+    edges_->record(*mach_, *flow_, stamp(name_));
+    par_->edges(edges_.get());
+    const bool whole = pass(ff, s);
+    par_->edges(nullptr);
+    edges_->endrecord();
+    return whole;
+}
+
 // Keys that draw the same picture up to another block keep the checkpoints:
 // stepping, a line's number and its Enter, all.
 bool geometryreading::keepsteps(int16_t k) const {
@@ -152,7 +165,7 @@ passend geometryreading::measure(const runfile& rf) {
     if (table_) std::fputs("# backplot moves\n", table_);
     extentsink es(fitb_, table_, flow_->names());
     diag_->on = true;
-    pass(ff, es);
+    extents(ff, es);
     total_ = ran_;
     diag_->on = false;
     if (scan::readfailed(*rd_)) return cantread(rf.name);
@@ -329,7 +342,7 @@ void geometryreading::changed(const runfile& rf, plotter& pl) {
     // Another program: its diagnostics are read anew, for the title and the list at the end.
     diag_->clear();
     diag_->on = true;
-    pass(ff, es);
+    extents(ff, es);
     diag_->on = false;
     countnote();
     dos::fclose(ff);
@@ -429,7 +442,13 @@ passend geometryreading::plot(dos::file* ff, plotter& pl) {
             bands_->start(pl);
             ps.drawby(bands_.get());
         }
-        whole = pass(ff, ps);
+        if (ps.drawnby() && edges_ && edges_->usable(mach_->centre(), stamp(name_))) {
+            // The windows run apart from the states the extents pass kept.
+            if (!spans_) spans_.reset(new spanrunner(threads_, window_));
+            whole = runspans(*rd_, *br_, *mach_, *flow_, *pipe_, ff, name_, ps, ran_, limit_, *edges_, *spans_);
+        } else {
+            whole = pass(ff, ps);
+        }
         ps.done();
     }
     if (!whole && pl.ending()) return pl.stopped();  // the run ends as it stands

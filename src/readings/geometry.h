@@ -38,6 +38,8 @@ class machine;
 struct blockreader;
 class movesink;
 class flow;
+class spanedges;
+class spanrunner;
 class pipeline;
 class blocksource;
 class plotbands;
@@ -91,6 +93,9 @@ private:
     bool keepsteps(int16_t k) const;
     // One pass over the open file into sink s; false when the sink stopped it.
     bool pass(dos::file* ff, movesink& s);
+    // The extents pass over the open file into s: pass, the run's states at
+    // the windows' starts kept for the plot passes over threads (measure, changed).
+    bool extents(dos::file* ff, movesink& s);
     void fitplane(plotter& pl, viewkind view);
     // The view fitted again to fitb_ on the screen as it is now, in the view it showed.
     void refit(plotter& pl);
@@ -110,6 +115,8 @@ private:
     std::unique_ptr<blocksource> par_;    // the passes over threads, made at the first
     std::unique_ptr<plotbands> bands_;    // the plot pass's drawing over threads, made at the first
     std::unique_ptr<checkpoints> steps_;  // stepping's, for the picture as it is
+    std::unique_ptr<spanedges> edges_;    // the extents pass's states, for the plot passes over threads
+    std::unique_ptr<spanrunner> spans_;   // the plot pass's window jobs, made at the first
     std::unique_ptr<solidview> solid_;    // the solid view (key v), made at the first use
     solidoptions solidopts_;
     bounds fitb_;  // moves and the blank

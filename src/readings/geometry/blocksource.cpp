@@ -11,6 +11,7 @@
 #include "readings/geometry/blockreader.h"
 #include "readings/geometry/lookahead.h"
 #include "readings/geometry/flow.h"
+#include "readings/geometry/plotspans.h"
 #include "parallel/workers.h"
 
 namespace geom {
@@ -205,6 +206,9 @@ struct blocksource::impl {
     std::size_t stopx = 0;              // where the records end, in win[cur] ...
     long stopline = 0;                  // ... and the lines before
     std::unique_ptr<char[]> joinbuf{new char[blockreader::cap + 1]};
+    spanedges* edges = nullptr;
+    long wins = 0;                  // win[cur]'s place among the pass's windows
+    long handed = 0;                // blocks handed to the pass
     std::unique_ptr<workers> pool;  // last: stops before the windows go
 
     explicit impl(int t, std::size_t w) : threads(t), size(w ? w : windowsize) {
@@ -298,6 +302,7 @@ struct blocksource::impl {
         settle(nx, base);
         if (done.n) startjob(done);
         cur = 1 - cur;
+        ++wins;
         ci = 0, ki = 0, inrest = false, pending = nullptr;
         return true;
     }
@@ -425,6 +430,7 @@ bool blocksource::start(dos::file* f, scan::reader& rd, blockreader& br, flow& f
     m.cur = 0;
     m.records = true, m.forever = false, m.synced = false;
     m.ci = 0, m.ki = 0, m.inrest = false, m.pending = nullptr, m.last = nullptr;
+    m.wins = 0, m.handed = 0;
     m.fill(m.win[0], nullptr);
     if (m.win[0].n) m.startjob(m.win[0]);
     m.fill(m.win[1], &m.win[0]);
@@ -439,6 +445,14 @@ bool blocksource::start(dos::file* f, scan::reader& rd, blockreader& br, flow& f
 }
 
 bool blocksource::next() {
+    const bool got = take();
+    if (got) ++m_->handed;
+    return got;
+}
+
+void blocksource::edges(spanedges* e) { m_->edges = e; }
+
+bool blocksource::take() {
     impl& m = *m_;
     for (;;) {
         if (!m.records) {
@@ -467,6 +481,10 @@ bool blocksource::next() {
                 m.sync(r->off, line - 1);
                 continue;
             }
+            const window& W = m.win[m.cur];
+            if (m.edges && m.edges->recording() && m.ci == 0 && !m.inrest && r == W.c[0].rec &&
+                !W.startcont && !W.lost && m.fl->plain())
+                m.edges->at(m.wins, W.n, m.spotof(W, 0), W.base, m.handed);
             m.advance();
             m.last = r;
             rec_ = true;

@@ -22,6 +22,7 @@ namespace geom {
 
 class flow;
 struct blockreader;
+class spanedges;
 
 class blocksource {
 public:
@@ -40,10 +41,15 @@ public:
     bool cornernext();
     // The pass is over, whole or cut: the chunk job in flight is waited for (each pass).
     void stop();
+    // The passes from now on keep the run's state where a window gives the
+    // run its first block into e while it records (plotspans.h); null: none (the reading).
+    void edges(spanedges* e);
 
     struct window;
 
 private:
+    // next's work: the block, uncounted.
+    bool take();
     struct impl;
     std::unique_ptr<impl> m_;
     bool rec_ = false;

@@ -11,10 +11,14 @@ namespace geom {
 void meter::start(collisions* next, movesink* consumer) {
     next_ = next, consumer_ = consumer;
     inblock_ = 0;
-    spent_ = interrupted_ = stop = false;
+    spent_ = interrupted_ = stop = polled = false;
 }
 
 bool meter::poll() {
+    if (apart) {
+        polled = interrupted_ = stop = true;
+        return false;
+    }
     // A long read that ends the run (ESC) ends the pass here too.
     if (!dos::longread() || !consumer_->goon()) {
         interrupted_ = stop = true;

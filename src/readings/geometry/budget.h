@@ -34,6 +34,10 @@ public:
     // A consumer ended the pass within a block (a key): the pass ends there, not whole (the pass loop).
     bool interrupted() const { return interrupted_; }
     bool stop = false;  // spent or interrupted: the expansions stop
+    // A span job's meter (plotspans.h): no thread but the main one polls, so
+    // the block that would poll ends the job instead (polled), which the main
+    // thread then runs itself.
+    bool apart = false, polled = false;
 
     void onmove(const move& m) override {
         if (take(m)) next_->onmove(m);

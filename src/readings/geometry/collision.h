@@ -19,11 +19,13 @@ public:
     // Next consumer and the units (each pass); no blank yet.
     void start(movesink* next, bool inch);
     void inch(bool on) { inch_ = on; }
-    // The state of c, this pass's consumer kept (a pass going on from a checkpoint).
+    // The state of c, this pass's consumer and diagnostics kept (a pass
+    // going on from a checkpoint; a span job's pipeline, plotspans.h).
     void resume(const collisions& c) {
         movesink* n = next_;
+        diagnostics* d = diag_;
         *this = c;
-        next_ = n;
+        next_ = n, diag_ = d;
     }
     // The usual move, not checked (no blank, a redraw whose diagnostics are
     // told already, an axis out of the fit), goes on with no call of its own.

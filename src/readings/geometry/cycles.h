@@ -110,6 +110,18 @@ public:
     void selcontour(std::shared_ptr<const contourformula> f) { sel_ = std::move(f), nlabels_ = 0; }
     // The cycle defined last is an SL cycle: its calls read the contours (flow's stream).
     bool needscontour() const { return contour_; }
+    // The state of c, this one's diagnostics, Q parameters, machine, frame
+    // sink, contour source and stop kept (a span job's flow, plotspans.h).
+    void adopt(const cycles& c) {
+        diagnostics* d = diag_;
+        qparams* q = q_;
+        machine* m = mach_;
+        framesink* fs = fs_;
+        contoursource* cs = contours_;
+        const bool* st = stop;
+        *this = c;
+        diag_ = d, q_ = q, mach_ = m, fs_ = fs, contours_ = cs, stop = st;
+    }
     // M89: the cycle is called after each positioning block until M99 or a new CYCL DEF (flow).
     bool modal = false;
     // Set once the pass ends within a block (the budget spent, a key): the calls' paths and a pattern's

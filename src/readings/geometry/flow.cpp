@@ -356,7 +356,49 @@ bool flow::save(place& p) const {
     p.nrepeats = nrepeats_;
     p.at = scan::tell(*rd_);
     p.lineno = br_->lineno;
+    p.begun = begun_, p.readable = readable_, p.unread = unread_;
     return rd_->canseek;
+}
+
+void flow::saveat(place& p, const scan::spot& at, long lineno) const {
+    p.q = q_;
+    pipe_->save(p.stages);
+    p.cyc = cyc_;
+    std::memcpy(p.pattern, pattern_, npattern_ * sizeof pattern_[0]);
+    p.npattern = npattern_;
+    p.table = table_;
+    p.executed = executed_, p.over = over_, p.cur = cur_;
+    p.lastfile = lastfile_, p.lastline = lastline_;
+    p.stack = calls_;
+    std::copy(repeats_, repeats_ + nrepeats_, p.repeats);
+    p.nrepeats = nrepeats_;
+    p.at = at;
+    p.lineno = lineno;
+    p.begun = begun_, p.readable = readable_, p.unread = unread_;
+}
+
+void flow::adopt(const place& p, long limit) {
+    rd_ = nullptr, br_ = nullptr;
+    curf_ = nullptr;
+    limit_ = limit > 0 ? limit : defaultlimit;
+    pipe_->work().charge(&executed_, limit_);
+    cyc_.start(&pipe_->frames(), this);
+    cyc_.adopt(p.cyc);
+    cyc_.stop = &pipe_->work().stop;
+    pipe_->restore(p.stages);
+    q_ = p.q;
+    std::memcpy(pattern_, p.pattern, p.npattern * sizeof pattern_[0]);
+    npattern_ = p.npattern;
+    table_ = p.table;
+    executed_ = p.executed, over_ = p.over;
+    cur_ = p.cur;
+    lastfile_ = p.lastfile, lastline_ = p.lastline;
+    calls_.clear();
+    std::copy(p.repeats, p.repeats + p.nrepeats, repeats_);
+    nrepeats_ = p.nrepeats;
+    begun_ = p.begun, readable_ = p.readable, unread_ = p.unread;
+    looped_ = false;
+    toolsread_ = true;  // the run's tool table is the machine's, adopted with it
 }
 
 bool flow::restore(const place& p) {
@@ -403,6 +445,7 @@ bool flow::restore(const place& p) {
     scan::begin(*rd_, curf_);
     seekto(p.at, p.lineno);
     executed_ = p.executed;  // the checkpoint's own work: the seek back to it is none
+    begun_ = p.begun, readable_ = p.readable, unread_ = p.unread;
     return true;
 }
 

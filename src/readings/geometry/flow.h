@@ -104,6 +104,17 @@ public:
     // called then are opened again at their places; false, with nothing
     // changed, when one cannot be (stepping's checkpoints, after start).
     bool restore(const place& p);
+    // As save, the next block to be read at `at`, lineno lines before it:
+    // the pass over threads, whose reader stands elsewhere (blocksource's window edges).
+    void saveat(place& p, const scan::spot& at, long lineno) const;
+    // A span job's flow (plotspans.h) goes on from p on no stream: it is
+    // handed its blocks (take) and runs only those that read no file
+    // (plotspans' plain blocks); limit as start's. The pipeline wired first.
+    void adopt(const place& p, long limit);
+    // Whether the run stands in the program run itself, in no call (blocksource's window edges).
+    bool plain() const { return calls_.empty() && cur_ == 0; }
+    // Whether M89 has the cycle called after each positioning block (plotspans.h).
+    bool modalcycle() const { return cyc_.modal; }
 
     block b;
     bool formachine = false;
@@ -270,6 +281,7 @@ public:
         std::size_t nrepeats = 0;
         scan::spot at;
         long lineno = 0;
+        bool begun = false, readable = false, unread = false;
     };
 };
 

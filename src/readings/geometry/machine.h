@@ -61,10 +61,19 @@ public:
     // Whether the moves are the tool-centre path of RL/RR (R+/R-) or the
     // programmed contour; kept across passes (the reading, --path, key k).
     void centre(bool on) { centre_ = on; }
+    // The run's state of m, this machine's diagnostics and its centre and
+    // contour choices kept (a span job, plotspans.h).
+    void adopt(const machine& m) {
+        diagnostics* d = diag_;
+        const bool c = centre_, k = contours_;
+        *this = m;
+        diag_ = d, centre_ = c, contours_ = k;
+    }
     bool centre() const { return centre_; }
     // Whether the centre path's programmed contour goes to the sinks'
     // oncontour; kept across passes (--check, whose consumers neither draw nor fit it, turns it off).
     void contours(bool on) { contours_ = on; }
+    bool contours() const { return contours_; }
     // The sink the machine's moves go to: s, or the compensator before it
     // when the centre path is drawn (each entry: run, drive, flush, finish).
     movesink& via(movesink& s) {

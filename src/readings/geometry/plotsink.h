@@ -32,6 +32,7 @@ public:
     // Projected and drawn over threads by b from now on (the plot pass over
     // threads, without a call log), or step by step (null, the default).
     void drawby(plotbands* b) { bands_ = b; }
+    bool drawnby() const { return bands_ != nullptr; }
     // The pass is over: every move handed on is drawn (the plot pass).
     void done() {
         if (bands_) bands_->flush();
