@@ -300,7 +300,8 @@ TEST_F(GeometryThreads, WindowsRunApart) {
         if (i % 10 == 4) prog += "CALL LBL 7\n";
         if (i % 25 == 9) prog += "TOOL CALL " + std::to_string(2 + i / 25) + " Z S4000\n";
         if (i % 30 == 17) prog += "FN 12: IF +Q5 LT +0 GOTO LBL 8\n";  // never taken
-        if (i == 60) prog += "CYCL DEF 200 DRILLING ~\n  Q200=2 ~\n  Q201=-5\nL X+5 Y+5 FMAX M89\nL X+9\nL X+12 M99\n";
+        if (i == 60)
+            prog += "CYCL DEF 200 DRILLING ~\n  Q200=2 ~\n  Q201=-5\nL X+5 Y+5 FMAX M89\nL X+9\nL X+12 M99\n";
     }
     prog += "M30\nLBL 7\nL IZ-1\nL IZ+1\nLBL 0\nLBL 8\nEND PGM W MM\n";
     const std::string p = write("apart.h", prog);

@@ -445,7 +445,8 @@ passend geometryreading::plot(dos::file* ff, plotter& pl) {
         if (ps.drawnby() && edges_ && edges_->usable(mach_->centre(), stamp(name_))) {
             // The windows run apart from the states the extents pass kept.
             if (!spans_) spans_.reset(new spanrunner(threads_, window_));
-            whole = runspans(*rd_, *br_, *mach_, *flow_, *pipe_, ff, name_, ps, ran_, limit_, *edges_, *spans_);
+            whole =
+                runspans(*rd_, *br_, *mach_, *flow_, *pipe_, ff, name_, ps, ran_, limit_, *edges_, *spans_);
         } else {
             whole = pass(ff, ps);
         }

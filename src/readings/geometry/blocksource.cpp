@@ -347,6 +347,7 @@ struct blocksource::impl {
 
     // The block reader put at offset x of win[cur], line after `lines`; the flow reads on.
     void sync(std::size_t x, long lines) {
+        if (edges && edges->recording()) edges->spoil(wins);
         scan::seek(*rd, spotof(win[cur], x));
         br->start(*rd, lines);
         records = false;
@@ -485,6 +486,8 @@ bool blocksource::take() {
             if (m.edges && m.edges->recording() && m.ci == 0 && !m.inrest && r == W.c[0].rec &&
                 !W.startcont && !W.lost && m.fl->plain())
                 m.edges->at(m.wins, W.n, m.spotof(W, 0), W.base, m.handed);
+            if (m.edges && m.edges->recording() && (!spanplain(r->b) || m.fl->modalcycle()))
+                m.edges->spoil(m.wins);
             m.advance();
             m.last = r;
             rec_ = true;
@@ -519,6 +522,7 @@ bool blocksource::take() {
             m.sync(r->off, line - 1);
             continue;
         }
+        if (m.edges && m.edges->recording()) m.edges->spoil(m.wins);  // joined lines: the jobs take none
         m.advance();
         m.last = r;
         rec_ = true;

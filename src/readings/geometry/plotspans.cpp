@@ -26,8 +26,9 @@ bool samespot(const scan::spot& a, const scan::spot& b) {
            a.at.ended == b.at.ended && a.pos == b.pos;
 }
 
-// The blocks a job runs: those that read no file and move nowhere in it.
-bool plainblock(const block& b) {
+}  // namespace
+
+bool spanplain(const block& b) {
     switch (b.type) {
     case btype::empty:
     case btype::comment:
@@ -50,6 +51,8 @@ bool plainblock(const block& b) {
     if (!b.nm) return true;
     return !hasm(b, 89) && !hasm(b, 99) && !hasm(b, 2) && !hasm(b, 30);
 }
+
+namespace {
 
 // What a job's run hands its consumer, in order, as bytes: a tag and what
 // goes with it. A straight move whose arc fields all hold their defaults
@@ -196,7 +199,7 @@ void spanedges::drop() {
     e_.clear();
     e_.shrink_to_fit();
     bytes_ = 0;
-    kept_ = 0;
+    kept_ = plain_ = 0;
     rec_ = false;
 }
 
@@ -209,7 +212,7 @@ void spanedges::record(const machine& mach, const flow& fl, long long stamp) {
 }
 
 bool spanedges::usable(bool centre, long long stamp) const {
-    return !rec_ && kept_ > 1 && centre == centre_ && stamp == stamp_;
+    return !rec_ && plain_ > 1 && 2 * plain_ >= kept_ && centre == centre_ && stamp == stamp_;
 }
 
 void spanedges::at(long w, std::size_t n, const scan::spot& s, long base, long blocks) {
@@ -225,7 +228,7 @@ void spanedges::at(long w, std::size_t n, const scan::spot& s, long base, long b
     e.mach.reset(new machine(*mach_));
     e.k = blocks;
     bytes_ += each;
-    ++kept_;
+    ++kept_, ++plain_;
 }
 
 // --- the jobs -------------------------------------------------------------
@@ -350,7 +353,8 @@ struct spanrunner::impl {
             S.e = E->of(W.index);
             S.e1 = E->of(W.index + 1);
             S.ok = false, S.n = 0;
-            if (S.e && S.e1 && !W.lost && !W.startcont && W.n == S.e->n && samespot(spotof(W, 0), S.e->at))
+            if (S.e && S.e->plain && S.e1 && !W.lost && !W.startcont && W.n == S.e->n &&
+                samespot(spotof(W, 0), S.e->at))
                 jobs[njobs++] = half * nb + i;
         }
         if (njobs) {
@@ -408,7 +412,7 @@ struct spanrunner::impl {
             if (cont) return false;
             ++lines;
             parse(q, end, b);
-            if (!plainblock(b) || S.f.modalcycle() || S.f.needsstream(b, q, end)) return false;
+            if (!spanplain(b) || S.f.modalcycle() || S.f.needsstream(b, q, end)) return false;
             if (!S.f.take(q, end, lines, false, &b)) return false;
             q = le + 1;
             if (S.f.formachine) {

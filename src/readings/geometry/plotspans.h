@@ -39,6 +39,7 @@ public:
         std::size_t n = 0;  // the window's text
         scan::spot at;      // where the window's text starts in the stream
         long base = 0;      // lines before it
+        bool plain = true;  // all its blocks may run apart
         std::unique_ptr<flow::place> fl;
         std::unique_ptr<machine> mach;
     };
@@ -52,8 +53,15 @@ public:
     // about to give the run its first block, after `blocks` blocks; the run
     // stands in the program itself (blocksource, while recording).
     void at(long w, std::size_t n, const scan::spot& s, long base, long blocks);
+    // Window w ran a block that cannot run apart, or left the records
+    // (blocksource, while recording): its job would only end early.
+    void spoil(long w) {
+        if (w >= 0 && w < (long)e_.size() && e_[(std::size_t)w].k >= 0 && e_[(std::size_t)w].plain)
+            e_[(std::size_t)w].plain = false, --plain_;
+    }
     // Whether the states hold for a plot pass with the path kind centre, of
-    // the program as stamp tells it (the plot pass).
+    // the program as stamp tells it, and most windows can run apart (the
+    // plot pass; else it takes the records as the extents pass did).
     bool usable(bool centre, long long stamp) const;
     // The state at window w's start; null when none was kept (plotspans).
     const edge* of(long w) const {
@@ -67,13 +75,19 @@ private:
     bool rec_ = false, centre_ = false;
     long long stamp_ = 0;
     std::size_t bytes_ = 0;
-    long kept_ = 0;
+    long kept_ = 0, plain_ = 0;
     std::vector<edge> e_;
 };
 
 class pipeline;
 struct blockreader;
 class movesink;
+
+// Whether a window job may run block b (plotspans, blocksource while
+// recording): a block that reads no file and moves nowhere in it; the flow
+// also must need no stream for it (flow::needsstream) and call no cycle
+// after positioning blocks (flow::modalcycle).
+bool spanplain(const block& b);
 
 // The plot pass's window jobs: their threads, windows and records, kept
 // across passes (the reading, with the plot bands).
