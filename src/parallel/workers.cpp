@@ -2,6 +2,8 @@
 
 #include "parallel/workers.h"
 
+#include <algorithm>
+
 #include "os.h"
 
 workers::workers(int n) {
@@ -20,14 +22,20 @@ workers::~workers() {
 }
 
 void workers::start(job fn, void* ctx, int count) {
+    int wake;
     {
         std::lock_guard<std::mutex> lk(m_);
         fn_ = fn, ctx_ = ctx, count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        busy_ = (int)threads_.size();
+        wake = places_ = std::min(count, (int)threads_.size());
         ++generation_;
     }
-    work_.notify_all();
+    // A thread woken for a job of fewer parts than threads would find none
+    // left: most jobs are of one or two parts (a window's reads), and a
+    // wake-up costs a switch of task each.
+    if (wake == (int)threads_.size()) work_.notify_all();
+    else
+        for (int i = 0; i < wake; ++i) work_.notify_one();
 }
 
 void workers::wait() {
@@ -37,6 +45,8 @@ void workers::wait() {
         fn_(ctx_, i);
     }
     std::unique_lock<std::mutex> lk(m_);
+    // No part is left: a thread not in the job yet stays out of it.
+    places_ = 0;
     done_.wait(lk, [this] { return busy_ == 0; });
 }
 
@@ -50,6 +60,9 @@ void workers::loop() {
         work_.wait(lk, [&] { return quit_ || generation_ != seen; });
         if (quit_) return;
         seen = generation_;
+        if (places_ == 0) continue;
+        --places_;
+        ++busy_;
         const job fn = fn_;
         void* const ctx = ctx_;
         const int count = count_;

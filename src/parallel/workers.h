@@ -49,7 +49,8 @@ private:
     void* ctx_ = nullptr;
     int count_ = 0;
     std::atomic<int> next_{0};
-    int busy_ = 0;  // threads inside the current job
+    int places_ = 0;  // threads that may still enter the current job
+    int busy_ = 0;    // threads inside the current job
     uint64_t generation_ = 0;
     bool quit_ = false;
     std::atomic<bool> stop_{false};
