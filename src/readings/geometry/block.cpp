@@ -677,43 +677,46 @@ const block none{};
 // left where its words start; false when it has no words to read (parse,
 // parsewords).
 [[gnu::always_inline]] inline bool typed(const char*& p, const char* e, block& b) {
-    std::memcpy((void*)&b, (const void*)&none, sizeof b);
-    while (p < e && blank(*p)) ++p;
-    if (p < e && *p == '/') {  // a skippable block: read as the control runs it with skipping off
-        p = skipdigits(p + 1, e);
+    // Once more after a byte order mark: a loop, not a call, so it inlines.
+    for (;;) {
+        std::memcpy((void*)&b, (const void*)&none, sizeof b);
         while (p < e && blank(*p)) ++p;
-    }
-    if (p < e && digit(*p)) {  // the optional block number
-        p = skipdigits(p + 1, e);
-        while (p < e && blank(*p)) ++p;
-    }
-    if (p >= e) return false;
-    if (*p == '*') {
-        b.type = btype::comment;
-        return false;
-    }
-    if (*p == 'L' && !(p + 1 < e && upper(p[1]))) {
-        // A straight line, most blocks of a program: none of the tests below applies.
-        b.type = btype::L;
-        ++p;
-        return true;
-    }
-    if (*p == 'C') {
-        // An arc and its centre, most of the other blocks: likewise.
-        const int n = p + 1 < e && p[1] == 'C' ? 2 : 1;
-        if (!(p + n < e && upper(p[n]))) {
-            b.type = n == 2 ? btype::CC : btype::C;
-            p += n;
+        if (p < e && *p == '/') {  // a skippable block: read as the control runs it with skipping off
+            p = skipdigits(p + 1, e);
+            while (p < e && blank(*p)) ++p;
+        }
+        if (p < e && digit(*p)) {  // the optional block number
+            p = skipdigits(p + 1, e);
+            while (p < e && blank(*p)) ++p;
+        }
+        if (p >= e) return false;
+        if (*p == '*') {
+            b.type = btype::comment;
+            return false;
+        }
+        if (*p == 'L' && !(p + 1 < e && upper(p[1]))) {
+            // A straight line, most blocks of a program: none of the tests below applies.
+            b.type = btype::L;
+            ++p;
             return true;
         }
+        if (*p == 'C') {
+            // An arc and its centre, most of the other blocks: likewise.
+            const int n = p + 1 < e && p[1] == 'C' ? 2 : 1;
+            if (!(p + n < e && upper(p[n]))) {
+                b.type = n == 2 ? btype::CC : btype::C;
+                p += n;
+                return true;
+            }
+        }
+        if ((unsigned char)*p == 0xEF && e - p >= 3 && (unsigned char)p[1] == 0xBB &&
+            (unsigned char)p[2] == 0xBF) {
+            // The UTF-8 byte order mark of a file saved with one: no text of its first block.
+            p += 3;
+            continue;
+        }
+        return firstword(p, e, b);
     }
-    if ((unsigned char)*p == 0xEF && e - p >= 3 && (unsigned char)p[1] == 0xBB &&
-        (unsigned char)p[2] == 0xBF) {
-        // The UTF-8 byte order mark of a file saved with one: no text of its first block.
-        p += 3;
-        return typed(p, e, b);
-    }
-    return firstword(p, e, b);
 }
 
 }  // namespace
