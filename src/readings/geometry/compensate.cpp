@@ -59,8 +59,7 @@ void compensator::lineto(const move& like, const double from[3], const double to
 
 // The element waiting, as its offset stands now.
 // Inline: once a corner is joined the element goes out at once, and a call would spill what the join holds.
-[[gnu::always_inline]] inline void compensator::emit(movesink& s, int pl) {
-    element& w = el_[cur_];
+[[gnu::always_inline]] inline void compensator::emit(element& w, movesink& s, int pl) {
     if (ghost_) s.oncontour(w.m);
     // Its programmed move becomes its offset in place: nothing asks for it after.
     move& o = w.m;
@@ -99,7 +98,7 @@ void compensator::waiting(movesink& s, const double at[3]) {
 
 void compensator::flush(movesink& s) {
     if (!has_) return;
-    emit(s, pl_);
+    emit(el_[cur_], s, pl_);
     if (nwait_) waiting(s, tool_);
 }
 
@@ -178,7 +177,8 @@ void compensator::take(const move& m, toolstate& ts, diagnostics& d, movesink& s
         return;
     }
     // The new element is made in the slot beside the one waiting.
-    element& n = el_[cur_ ^ 1];
+    // Both slots once: a sink called below could change cur_ as far as the compiler knows.
+    element &w = el_[cur_], &n = el_[cur_ ^ 1];
     n.m = m;
     offset::elem& o = n.o;
     if (!offsetmove(m, ax, side, v, n.end, o)) [[unlikely]] {
@@ -193,7 +193,6 @@ void compensator::take(const move& m, toolstate& ts, diagnostics& d, movesink& s
         ();
     }
     if (has_ && side_ == side && pl_ == pl) {
-        element& w = el_[cur_];
         const offset::pt k = o.arc ? w.end : inplane(m.from, ax);
         const offset::meeting mt =
             offset::join(k, offset::tangent(w.o, true), offset::tangent(o, false), w.o, o, side, v);
@@ -211,7 +210,7 @@ void compensator::take(const move& m, toolstate& ts, diagnostics& d, movesink& s
                     "radius compensation: the tool is too large for the inside corner before this block: "
                     "the path gouges the contour here");
         const double z = w.m.to[ax.k];
-        emit(s, pl);
+        emit(w, s, pl);
         if (nwait_) waiting(s, tool_);
         const double at[3] = {tool_[0], tool_[1], tool_[2]};
         if (mt.kind == offset::joint::outside) {

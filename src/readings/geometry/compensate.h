@@ -76,7 +76,8 @@ private:
     template <int pl>
     void take(const move& m, toolstate& ts, diagnostics& d, movesink& s);
     void flush(movesink& s);
-    void emit(movesink& s, int pl);
+    struct element;
+    void emit(element& w, movesink& s, int pl);
     void waiting(movesink& s, const double at[3]);
     void plain(move m, movesink& s);
     void lineto(const move& like, const double from[3], const double to[3], movesink& s);
