@@ -204,6 +204,16 @@ const std::vector<geomcase> cases = {
      {F(1, 0, 0, 0), F(2, 20.02, 0, 0), F(3, 0, 0, 0)},
      {E(2)}},
 
+    // A centre takes Cartesian words only: CC PR.. PA.. is an error and the
+    // centre stays (10,0), so the half circle from (20,0) ends at (0,0).
+    {"error_CC_polar",
+     {"L X+20 Y+0 Z+0 R0 F100",
+      "CC X+10 Y+0",
+      "CC PR+10 PA+90",
+      "CP IPA+180 DR+"},
+     {F(1, 20, 0, 0), A(4, 0, 0, 0, 10, 0, 0, 180)},
+     {E(3)}},
+
     // 0.02 off the circle is an error; 0.01 is not. The arc ends at the
     // programmed point anyway.
     {"error_C_end_off_its_circle",

@@ -219,6 +219,11 @@ void machine::polar(const block& b, long ln, movesink& s) {
 }
 
 void machine::centre(const block& b, long ln) {
+    if (b.pr || b.ipr || b.pa || b.ipa) {
+        // A centre is given in Cartesian coordinates only (polar ones are FK's CCPR, CCPA).
+        error(ln, "CC with polar words PR/PA: the centre stays where it was");
+        return;
+    }
     const uint8_t w = b.abs | b.inc;
     int pl = ccplane_;
     if ((w & 3) == 3) pl = XY;
