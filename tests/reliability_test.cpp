@@ -251,6 +251,13 @@ TEST(Reliability, BadNumbersSkipTheirBlock) {
         {"L X+5 F+", malformed},
         {"CC X+0 Y+0\nLP PR+5 PAnan", malformed},
         {"CR X+5 Y+7 Rnan DR+", malformed},
+        // No formula in a coordinate: the word is malformed, not its leading number.
+        {"L X+10.5.3", malformed},
+        {"L X+10*2", malformed},
+        {"L X+1-2 Y+2", malformed},
+        {"Q1 = 4\nL Y+Q1*2", malformed},
+        {"Q1 = 4\nL X+Q1+1", malformed},
+        {"CC X+1 Y+2\nCP IPA+90,0,0 DR+", malformed},
         {"L X+" + d40 + " Y+1", beyond},
         {"L X+1" + repeat("0", 400) + " Y+1", beyond},
         {"Q1 = 1" + repeat("0", 39) + "\nL X+Q1", beyond},

@@ -297,6 +297,27 @@ bool malformed(const nm n, const char* p, const char* e, const block& b, int sig
     }
 }
 
+// What cannot follow a number in a motion block: a second point, an
+// operator, a bracket (`X+10.5.3`, `X+10*2`, `Y+Q1+1`). The format has no
+// formula in a coordinate, so such a word is malformed, not its leading
+// number (words, plainwords).
+inline bool junkafter(const char* p, const char* e) {
+    if (p >= e) return false;
+    switch (*p) {
+    case '.':
+    case ',':
+    case '*':
+    case '/':
+    case '+':
+    case '-':
+    case '^':
+    case '(':
+    case ')':
+    case '%': return true;
+    default: return false;
+    }
+}
+
 // The block's type from its first word; unknown words give other.
 btype typeof(std::string_view w) {
     switch (key(w)) {
@@ -488,6 +509,7 @@ void words(const char* p, const char* e, block& b) {
         bool has = last && number(p, e, v, sign, q, b.bad);
         if (q) b.qword = true;
         if (last && !has && !q && motion && malformed(n, p, e, b, sign)) b.bad |= badnumber;
+        if (has && motion && junkafter(p, e)) b.bad |= badnumber;
         const bool fnow = lastf, m128 = lastm128;
         lastf = lastm128 = false;
         switch (n) {
