@@ -345,7 +345,8 @@ bool flow::save(place& p) const {
     p.q = q_;
     pipe_->save(p.stages);
     p.cyc = cyc_;
-    std::memcpy(p.pattern, pattern_, npattern_ * sizeof pattern_[0]);
+    p.pattern.resize(npattern_);
+    if (npattern_) std::memcpy(p.pattern.data(), pattern_, npattern_ * sizeof pattern_[0]);
     p.npattern = npattern_;
     p.table = table_;
     p.selpgm = selpgm_;
@@ -364,7 +365,8 @@ void flow::saveat(place& p, const scan::spot& at, long lineno) const {
     p.q = q_;
     pipe_->save(p.stages);
     p.cyc = cyc_;
-    std::memcpy(p.pattern, pattern_, npattern_ * sizeof pattern_[0]);
+    p.pattern.resize(npattern_);
+    if (npattern_) std::memcpy(p.pattern.data(), pattern_, npattern_ * sizeof pattern_[0]);
     p.npattern = npattern_;
     p.table = table_;
     p.executed = executed_, p.over = over_, p.cur = cur_;
@@ -387,7 +389,7 @@ void flow::adopt(const place& p, long limit) {
     cyc_.stop = &pipe_->work().stop;
     pipe_->restore(p.stages);
     q_ = p.q;
-    std::memcpy(pattern_, p.pattern, p.npattern * sizeof pattern_[0]);
+    if (p.npattern) std::memcpy(pattern_, p.pattern.data(), p.npattern * sizeof pattern_[0]);
     npattern_ = p.npattern;
     table_ = p.table;
     executed_ = p.executed, over_ = p.over;
@@ -434,7 +436,7 @@ bool flow::restore(const place& p) {
     q_ = p.q;
     pipe_->restore(p.stages);
     cyc_ = p.cyc;
-    std::memcpy(pattern_, p.pattern, p.npattern * sizeof pattern_[0]);
+    if (p.npattern) std::memcpy(pattern_, p.pattern.data(), p.npattern * sizeof pattern_[0]);
     npattern_ = p.npattern;
     table_ = p.table;
     selpgm_ = p.selpgm;

@@ -8,6 +8,7 @@
 // budget of work: the blocks it runs and the moves they expand into.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -115,6 +116,8 @@ public:
     bool plain() const { return calls_.empty() && cur_ == 0; }
     // Whether M89 has the cycle called after each positioning block (plotspans.h).
     bool modalcycle() const { return cyc_.modal; }
+    // The points PATTERN DEF holds, which a place keeps (plotspans' memory).
+    std::size_t patternsize() const { return npattern_; }
 
     block b;
     bool formachine = false;
@@ -268,7 +271,8 @@ public:
         qparams q;
         pipeline::state stages;
         cycles cyc;
-        double pattern[maxpattern][3];
+        std::vector<std::array<double, 3>>
+            pattern;  // npattern points: a place is kept for every window (plotspans)
         std::size_t npattern = 0;
         std::string table, selpgm;
         long executed = 0;

@@ -217,7 +217,8 @@ bool spanedges::usable(bool centre, long long stamp) const {
 
 void spanedges::at(long w, std::size_t n, const scan::spot& s, long base, long blocks) {
     if (!rec_ || w < 0) return;
-    const std::size_t each = sizeof(flow::place) + sizeof(machine) + sizeof(edge);
+    const std::size_t each =
+        sizeof(flow::place) + sizeof(machine) + sizeof(edge) + sizeof(double[3]) * fl_->patternsize();
     if (bytes_ + each > budget) return;
     if (w < (long)e_.size() && e_[(std::size_t)w].k >= 0) return;  // the first time the run came there
     if (w >= (long)e_.size()) e_.resize((std::size_t)w + 1);

@@ -14,11 +14,12 @@
 // by line from the state at its start. So the picture, the polls and the
 // keys are those of the pass in order.
 //
-// Memory: the states at most `budget` bytes (about 82 KB a window of 512
-// KiB: the first ~400 windows, 200 MB of program; later windows run on the
+// Memory: the states at most `budget` bytes (about 58 KB a window of 512
+// KiB: the first ~570 windows, 290 MB of program; later windows run on the
 // main thread), whatever the file's size; a batch of windows (at most
-// `batch`, fewer with fewer threads) of text (chunks::capacity each, 1.6
-// MiB) and their records (at most `maxmoves` moves each, 144 bytes a move).
+// `batch` + 1, fewer with fewer threads) of text (chunks::capacity each,
+// 1.6 MiB) and two batches of job slots with their records (at most
+// `maxmoves` moves each, about 80 bytes a straight move, 145 an arc).
 #pragma once
 
 #include <cstddef>
