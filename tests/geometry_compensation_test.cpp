@@ -103,6 +103,86 @@ TEST(GeometryOffset, Joins) {
     }
 }
 
+// The outside corner's arc about the corner: where it starts (a0, the
+// angle of the first offset's end about the corner) and its turn, with
+// the offsets along each axis direction (their angles 0, 90, 180, -90) and
+// one diagonal. RL, value 2, every corner a right turn.
+TEST(GeometryOffset, OutsideArcAngles) {
+    struct anglecase {
+        const char* name;
+        elem a, b;
+        double a0, sweep;
+    } cases[] = {
+        // Down -Y, then -X: the tool left of -Y is at +X, angle 0; it turns
+        // clockwise to the left of -X, at -Y.
+        {"from +X", line(0, 10, 0, 0), line(0, 0, -10, 0), 0, -90},
+        {"from +Y", line(-10, 0, 0, 0), line(0, 0, 0, -10), 90, -90},
+        {"from -X", line(0, 0, 0, 10), line(0, 10, 10, 10), 180, -90},
+        {"from -Y", line(10, 0, 0, 0), line(0, 0, 0, 10), -90, -90},
+        // Along +X, then down the diagonal to (10, -10): from +Y a turn of 135 degrees.
+        {"diagonal", line(-10, 0, 0, 0), line(0, 0, 10, -10), 90, -45},
+    };
+    for (const anglecase& c : cases) {
+        SCOPED_TRACE(c.name);
+        elem o1, o2;
+        geom::offset::shift(c.a, 1, 2, o1);
+        geom::offset::shift(c.b, 1, 2, o2);
+        const geom::offset::meeting m =
+            geom::offset::join(geom::offset::endpoint(c.a, true), geom::offset::tangent(c.a, true),
+                               geom::offset::tangent(c.b, false), o1, o2, 1, 2);
+        ASSERT_EQ((int)m.kind, (int)joint::outside);
+        EXPECT_NEAR(m.a0, c.a0, 1e-9);
+        EXPECT_NEAR(m.sweep, c.sweep, 1e-9);
+    }
+}
+
+// offsetline and offsetarc (the compensator's element made and moved at
+// once) give what line() or arc() and shift() give, bit for bit, and
+// refuse the arcs shift refuses.
+TEST(GeometryOffset, OffsetInPlaceAsShift) {
+    const pt ends[][2] = {
+        {{0, 0}, {10, 0}}, {{1.5, -2.25}, {-7.125, 3.3}}, {{3, 3}, {3, 3}}, {{1e4, 0.1}, {1e4 + 0.3, -7}}};
+    for (const auto& e : ends)
+        for (const int side : {1, -1}) {
+            elem want, got;
+            geom::offset::shift(geom::offset::line(e[0], e[1]), side, 2.5, want);
+            geom::offset::offsetline(e[0], e[1], side, 2.5, got);
+            EXPECT_FALSE(got.arc);
+            EXPECT_EQ(got.a.x, want.a.x);
+            EXPECT_EQ(got.a.y, want.a.y);
+            EXPECT_EQ(got.b.x, want.b.x);
+            EXPECT_EQ(got.b.y, want.b.y);
+            EXPECT_EQ(got.ta.x, want.ta.x);
+            EXPECT_EQ(got.ta.y, want.ta.y);
+            EXPECT_EQ(got.tb.x, want.tb.x);
+            EXPECT_EQ(got.tb.y, want.tb.y);
+        }
+    struct arccase {
+        double cx, cy, r, a0, sweep;
+    } arcs[] = {{0, 0, 10, 0, 90}, {2.5, -1, 7.3, 33, -140}, {0, 0, 2.5, 10, 45}, {0, 0, 1, 200, 300}};
+    for (const arccase& c : arcs)
+        for (const int side : {1, -1}) {
+            const elem e = geom::offset::arc({c.cx, c.cy}, c.r, c.a0, c.sweep);
+            elem want, got;
+            const bool ok = geom::offset::shift(e, side, 2.5, want);
+            EXPECT_EQ(geom::offset::offsetarc(e.c, c.r, c.a0, c.sweep, e.a, e.b, side, 2.5, got), ok);
+            EXPECT_TRUE(got.arc);
+            EXPECT_EQ(got.r, want.r);
+            EXPECT_EQ(got.c.x, want.c.x);
+            EXPECT_EQ(got.c.y, want.c.y);
+            EXPECT_EQ(got.a0, want.a0);
+            EXPECT_EQ(got.sweep, want.sweep);
+            EXPECT_EQ(got.a.x, want.a.x);
+            EXPECT_EQ(got.a.y, want.a.y);
+            EXPECT_EQ(got.b.x, want.b.x);
+            EXPECT_EQ(got.b.y, want.b.y);
+            EXPECT_EQ(got.ta.x, want.ta.x);
+            EXPECT_EQ(got.ta.y, want.ta.y);
+            EXPECT_EQ(got.tb.x, want.tb.x);
+            EXPECT_EQ(got.tb.y, want.tb.y);
+        }
+}
+
 TEST(GeometryOffset, CutsAndTurnsBack) {
     elem l = line(0, 0, 10, 0);
     EXPECT_TRUE(geom::offset::cut(l, {8, 0}, true));
