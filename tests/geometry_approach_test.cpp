@@ -117,6 +117,24 @@ const std::vector<geomcase> cases = {
       F(4, 20, 0, -5),
       A(5, 25, 5, -5, 20, 5, -5, 90),
       F(5, 25, 20, -5)}},
+
+    // DEP PLCT with IPR/IPA: P_N from the last contour point (20,0)'s
+    // polar radius 20 and angle 0 about the pole: (0,40). RL R+5 turns
+    // anticlockwise about (20,5) to where the tangent meets P_N: (24,8),
+    // since (4,3) is normal to (0,40) - (24,8) = 8 (-3,4); the turn is
+    // 90 + atan(3/4) = 126.8699 degrees.
+    {"DEP_PLCT_incremental",
+     {"BEGIN PGM DP MM",
+      "L X+0 Y+0 Z-5 R0 F100",
+      "CC X+0 Y+0",
+      "L X+10 Y+0 RL",
+      "L X+20",
+      "DEP PLCT IPR+20 IPA+90 R+5"},
+     {F(2, 0, 0, -5),
+      F(4, 10, 0, -5),
+      F(5, 20, 0, -5),
+      A(6, 24, 8, -5, 20, 5, -5, 126.8699),
+      F(6, 0, 40, -5)}},
 };
 // clang-format on
 

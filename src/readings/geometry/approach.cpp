@@ -139,9 +139,23 @@ void machine::dep(const block& b, long ln, movesink& s) {
     const bool rl = comp_ == 1;
     double pn3[3];
     target(b, pn3);
-    if (b.polar && hascc_) {
+    if (b.polar && !hascc_) {
+        error(ln, "polar DEP without a pole CC: nothing drawn");
+        comp_ = 0;
+        return;
+    }
+    if (b.polar) {
+        // PR, PA about the pole; IPR, IPA from the last contour point's.
         const v2 c = inplane(cc_, pl);
-        setplane(pn3, pl, polarpt(c, b.pr ? b.prv : norm(sub(pe, c)), b.pa ? b.pav : angle(sub(pe, c))));
+        const double pr = norm(sub(pe, c)), pa = angle(sub(pe, c));
+        setplane(pn3, pl,
+                 polarpt(c,
+                         b.pr    ? b.prv
+                         : b.ipr ? pr + b.prv
+                                 : pr,
+                         b.pa    ? b.pav
+                         : b.ipa ? pa + b.pav
+                                 : pa));
     }
     if (!hasdir_ || norm(d) < 0.5) {
         error(ln, "DEP without a direction in the plane before it: nothing drawn");
