@@ -106,6 +106,20 @@ const std::vector<geomcase> cases = {
       R(13, 20, 0, 20), R(13, 20, 0, 2), F(13, 20, 0, -10), R(13, 20, 0, 20),
       R(13, 30, 0, 20), R(13, 30, 0, 2), F(13, 30, 0, -10), R(13, 30, 0, 20)}},
 
+    // A label set twice: the first is the one called, the second told.
+    {"label_set_twice",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "CALL LBL 1",
+      "M30",
+      "LBL 1",
+      "L IX+1",
+      "LBL 0",
+      "LBL 1",
+      "L IY+1",
+      "LBL 0"},
+     {F(1, 0, 0, 0), F(5, 1, 0, 0)},
+     {W(7)}},
+
     {"missing_label",
      {"L X+0 Y+0 Z+0 R0 F100",
       "CALL LBL 9",

@@ -82,9 +82,18 @@ void flow::index(int file) {
         if (wordat(w, br_->e) != "LBL") continue;
         key k;
         if (!readkey(w, br_->e, k) || k.big || (!k.named && k.num == 0)) continue;
-        bool dup = false;
-        for (const label& l : pf.labels) dup = dup || l.k == k;
-        if (dup) continue;
+        const label* first = nullptr;
+        for (const label& l : pf.labels)
+            if (l.k == k) first = &l;
+        if (first) {
+            // The control refuses a program that sets a label twice; here the first one is called.
+            char name[64], t[160];
+            showkey(k, name, sizeof name);
+            std::snprintf(t, sizeof t, "LBL %s set again: the one at line %ld is the one called", name,
+                          first->lineno);
+            diag_->warning(lineref(file, br_->line), t);
+            continue;
+        }
         if (pf.labels.size() >= maxlabels) {
             if (!told)
                 diag_->warning(lineref(file, br_->line),
