@@ -430,4 +430,26 @@ TEST(Pumps, CountedPollsStopWhereTheCallByCallPollsStop) {
     }
 }
 
+// A copy of the screen holds two pixels a byte, the first in the low half;
+// put back after the screen was cleared it gives the same picture. 13 x 3
+// is an odd count of pixels, and not a whole number of eight-pixel words.
+TEST_F(DisplayTest, AnImageCopiesTheScreenTwoPixelsAByte) {
+    open(13, 3);
+    for (int c = 1; c < 16; ++c) line(c - 1, 0, c - 3, 2, c);
+    const std::string drawn = picture();
+    const bgi::framebuffer& fb = bgi::screen();
+    const std::size_t n = 13 * 3;
+    ASSERT_EQ(bgi::imagesize(), (n + 1) / 2);
+    std::vector<uint8_t> image(bgi::imagesize() + 1, 0xEE);
+    bgi::getimage(image.data());
+    for (std::size_t j = 0; j < n / 2; ++j)
+        EXPECT_EQ(image[j], fb.px[2 * j] | fb.px[2 * j + 1] << 4) << "byte " << j;
+    EXPECT_EQ(image[n / 2], fb.px[n - 1]);
+    EXPECT_EQ(image[n / 2 + 1], 0xEE);  // nothing past the copy
+    bgi::cleardevice();
+    ASSERT_NE(picture(), drawn);
+    bgi::putimage(image.data());
+    EXPECT_EQ(picture(), drawn);
+}
+
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include "screen/screen.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -205,7 +208,20 @@ void getimage(uint8_t* out) {
     if (!g.up) return;
     const std::size_t n = (std::size_t)g.fb.w * g.fb.h;
     const uint8_t* px = g.fb.px;
-    for (std::size_t k = 0; k + 1 < n; k += 2) *out++ = (uint8_t)(px[k] | px[k + 1] << 4);
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight pixels a word: a checkpoint copies the whole screen, and a
+        // step takes one every few blocks.
+        for (; k + 8 <= n; k += 8, out += 4) {
+            uint64_t v;
+            std::memcpy(&v, px + k, 8);
+            v = (v & 0x00FF00FF00FF00FFull) | (v >> 4 & 0x00F000F000F000F0ull);
+            v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+            const uint32_t four = (uint32_t)(v | v >> 16);
+            std::memcpy(out, &four, 4);
+        }
+    }
+    for (; k + 1 < n; k += 2) *out++ = (uint8_t)(px[k] | px[k + 1] << 4);
     if (n & 1) *out = px[n - 1];
 }
 
@@ -214,7 +230,19 @@ void putimage(const uint8_t* in) {
     if (!g.up) return;
     const std::size_t n = (std::size_t)g.fb.w * g.fb.h;
     uint8_t* px = g.fb.px;
-    for (std::size_t k = 0; k + 1 < n; k += 2, ++in) px[k] = *in & 15, px[k + 1] = *in >> 4;
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; k + 8 <= n; k += 8, in += 4) {
+            uint32_t four;
+            std::memcpy(&four, in, 4);
+            uint64_t v = four;
+            v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+            v = (v | v << 8) & 0x00FF00FF00FF00FFull;
+            v = (v & 0x000F000F000F000Full) | (v << 4 & 0x0F000F000F000F00ull);
+            std::memcpy(px + k, &v, 8);
+        }
+    }
+    for (; k + 1 < n; k += 2, ++in) px[k] = *in & 15, px[k + 1] = *in >> 4;
     if (n & 1) px[n - 1] = *in & 15;
 }
 
