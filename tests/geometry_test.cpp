@@ -230,6 +230,16 @@ const std::vector<geomcase> cases = {
      {F(1, 0, 0, 0), F(3, 40, 15, 0), F(4, 0, 15, 0)},
      {W(2)}},
 
+    // FPOL names the free contour's pole and FSELECT one of its solutions:
+    // neither is an element, so the tool stays and IX+5 counts from X 0.
+    {"FK_pole_alone",
+     {"L X+0 Y+0 Z+0 R0 F100",
+      "FPOL X+20 Y+30",
+      "FSELECT 2",
+      "L IX+5"},
+     {F(1, 0, 0, 0), F(4, 5, 0, 0)},
+     {W(2), W(3)}},
+
     // Never given again: the move that needs Y is not drawn, and told.
     {"FK_end_never_given",
      {"L X+0 Y+0 Z+0 R0 F100",

@@ -487,7 +487,10 @@ bool firstword(const char*& p, const char* e, block& b) {
         // `Q1 = ...`: a formula; `QS`, `QL`, `QR` likewise.
         return false;
     }
-    if (b.type == btype::fk && first != "FPOL" && first != "FSELECT" && first != "RPOL") fkwords(p, e, b);
+    if (b.type == btype::fk && first != "FPOL" && first != "FSELECT" && first != "RPOL") {
+        b.num = 1;
+        fkwords(p, e, b);
+    }
     if (b.type == btype::other || b.type == btype::tooldef || b.type == btype::fk || b.type == btype::plane ||
         b.type == btype::call || b.type == btype::fn || b.type == btype::stop || b.type == btype::comment)
         return false;

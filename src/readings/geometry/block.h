@@ -36,7 +36,7 @@ enum class btype : uint8_t {
     call,    // CALL LBL / CALL PGM
     fn,      // FN
     qparam,  // Q1 = ..., QL, QR
-    fk,      // FPOL, FL, FC, FLT, FCT, FSELECT, RND? no: free contour blocks
+    fk,      // free contour blocks: num 1 an element (FL, FLT, FC, FCT), 0 FPOL, FSELECT, RPOL
     plane,   // PLANE
     tcpm,    // FUNCTION TCPM (num 1), FUNCTION RESET TCPM (num 0)
     probe,   // TCH PROBE, num its cycle number

@@ -420,6 +420,7 @@ void machine::runany(const block& b, long ln, movesink& outer, bool cornernext) 
         // it but those its X, Y, Z give, so the path goes on from the next
         // point known rather than by a stroke from where the contour began.
         diag_->warning(ln, "FK free contour not drawn");
+        if (b.num == 0) break;  // FPOL, FSELECT: no element, the tool stays
         flush(s);
         const uint8_t known = (uint8_t)(b.abs & 7);
         lose((uint8_t)((1 << axis1(wplane_)) | (1 << axis2(wplane_)) | known));
