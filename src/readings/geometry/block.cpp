@@ -267,7 +267,11 @@ bool plainwords(const char* p, const char* e, block& b) {
         } else {
             return false;
         }
-        if (p < e && !upper(*p) && *p != ' ' && *p != '\t') return false;
+        if (p < e) {
+            // The word ends at a blank (the usual: passed here), a tab or the next word's letter.
+            if (*p == ' ') ++p;
+            else if (*p != '\t' && !upper(*p)) return false;
+        }
     }
 }
 
