@@ -12,16 +12,13 @@
 #include "readings/geometry/lookahead.h"
 #include "readings/geometry/flow.h"
 #include "readings/geometry/plotspans.h"
+#include "readings/geometry/windowtext.h"
 #include "parallel/workers.h"
 
 namespace geom {
 
 namespace {
 
-constexpr std::size_t windowsize = 512 * 1024;
-// Reads logged per window; a window read in more pieces (lines of carriage
-// returns, windows smaller than a line) cannot be gone back into.
-constexpr int logcap = 64;
 // A record for each 32 bytes of a window's text at most; the blocks beyond
 // the main thread parses itself.
 constexpr std::size_t bytesperrec = 32;
@@ -107,16 +104,6 @@ bool walk(const char* wb, const char* we, const char*& q, const char* lim, uint3
     return true;
 }
 
-// Whether the line before q (q > wb, at a line start) ends in `~`.
-bool contbefore(const char* wb, const char* q) {
-    const char* le = q - 1;
-    const char* s = le > wb ? (const char*)memrchr(wb, '\n', (std::size_t)(le - wb)) : nullptr;
-    s = s ? s + 1 : wb;
-    bool cont = false;
-    content(s, le, cont);
-    return cont;
-}
-
 }  // namespace
 
 struct chunkrecs {
@@ -128,9 +115,7 @@ struct chunkrecs {
     uint32_t lines;      // line feeds in [b, e)
 };
 
-struct blocksource::window {
-    std::unique_ptr<char[]> buf;
-    std::size_t n = 0;  // text; 0: none (the file ended)
+struct blocksource::window : windowtext {
     std::unique_ptr<blockrec[]> rec;
     std::size_t reccap = 0;
     chunkrecs c[chunks::most];
@@ -138,12 +123,6 @@ struct blocksource::window {
     long cbase[chunks::most];  // lines before each chunk, from the file's start
     long base = 0;             // lines before the window
     long total = 0;            // lines of the window
-    // log[0]: the read the window's first byte came from (an earlier
-    // window's); then the reads of its fill.
-    chunks::reader::piece log[logcap + 1];
-    int nlog = 0;
-    bool lost = false;  // not all its reads are known: only its start can be gone back to
-    bool startcont = false, tailcont = false;  // its first line continues a block; its last line ends in `~`
     workers* pool = nullptr;
 };
 
@@ -227,40 +206,8 @@ struct blocksource::impl {
         inflight = false;
     }
 
-    // The spot of window offset x, for the block reader.
-    scan::spot spotof(const window& W, std::size_t x) const {
-        int j = 0;
-        for (int i = 1; i < W.nlog; ++i)
-            if (W.log[i].start <= (long long)x) j = i;
-        scan::spot s;
-        s.at = W.log[j].at;
-        s.pos = (std::size_t)((long long)x - W.log[j].start);
-        s.fresh = false;
-        return s;
-    }
-
     // The next window into W, read after prev (null: the first).
-    void fill(window& W, const window* prev) {
-        dos::filemark back;
-        const bool marked = dos::mark(f, back);
-        dos::restore(f, wpos);
-        cr.log = W.log + 1;
-        cr.logcap = logcap;
-        chunks::prepare(cr, W.buf.get());
-        W.n = chunks::fill(cr, W.buf.get());
-        dos::mark(f, wpos);
-        if (marked) dos::restore(f, back);
-        W.lost = cr.logged > logcap || (prev && prev->lost);
-        W.nlog = 1 + (cr.logged > logcap ? logcap : cr.logged);
-        if (prev) {
-            const scan::spot s = spotof(*prev, prev->n);
-            W.log[0] = chunks::reader::piece{s.at, -(long long)s.pos, false};
-        } else {
-            W.log[0] = W.nlog > 1 ? W.log[1] : chunks::reader::piece{wpos, 0, false};
-        }
-        W.startcont = prev && prev->tailcont;
-        W.tailcont = W.n && contbefore(W.buf.get(), W.buf.get() + W.n);
-    }
+    void fill(window& W, const window* prev) { W.fill(f, wpos, cr, prev); }
 
     // Splits W into chunks and hands them to the threads.
     void startjob(window& W) {
@@ -348,7 +295,7 @@ struct blocksource::impl {
     // The block reader put at offset x of win[cur], line after `lines`; the flow reads on.
     void sync(std::size_t x, long lines) {
         if (edges && edges->recording()) edges->spoil(wins);
-        scan::seek(*rd, spotof(win[cur], x));
+        scan::seek(*rd, win[cur].spotof(x));
         br->start(*rd, lines);
         records = false;
         synced = true;
@@ -485,7 +432,7 @@ bool blocksource::take() {
             const window& W = m.win[m.cur];
             if (m.edges && m.edges->recording() && m.ci == 0 && !m.inrest && r == W.c[0].rec &&
                 !W.startcont && !W.lost && m.fl->plain())
-                m.edges->at(m.wins, W.n, m.spotof(W, 0), W.base, m.handed);
+                m.edges->at(m.wins, W.n, W.spotof(0), W.base, m.handed);
             if (m.edges && m.edges->recording() && (!spanplain(r->b) || m.fl->modalcycle()))
                 m.edges->spoil(m.wins);
             m.advance();

@@ -12,14 +12,13 @@
 #include "readings/geometry/diag.h"
 #include "readings/geometry/lookahead.h"
 #include "readings/geometry/pipeline.h"
+#include "readings/geometry/windowtext.h"
 
 namespace geom {
 
 namespace {
 
-constexpr std::size_t windowsize = 512 * 1024;  // blocksource's
-constexpr int logcap = 64;                      // blocksource's
-constexpr long stopstride = 256;                // blocks between two looks at the pool's stop
+constexpr long stopstride = 256;  // blocks between two looks at the pool's stop
 
 bool samespot(const scan::spot& a, const scan::spot& b) {
     return a.at.raw == b.at.raw && a.at.pendpos == b.at.pendpos && a.at.eof == b.at.eof &&
@@ -171,25 +170,9 @@ private:
     }
 };
 
-struct spanwindow {
-    std::unique_ptr<char[]> buf;
-    std::size_t n = 0;
-    chunks::reader::piece log[logcap + 1];
-    int nlog = 0;
-    bool lost = false;
-    bool startcont = false, tailcont = false;
+struct spanwindow : windowtext {
     long index = -1;  // its place among the pass's windows
 };
-
-// Whether the line before q (q > wb, at a line start) ends in `~` (as blocksource's).
-bool contbefore(const char* wb, const char* q) {
-    const char* le = q - 1;
-    const char* s = le > wb ? (const char*)memrchr(wb, '\n', (std::size_t)(le - wb)) : nullptr;
-    s = s ? s + 1 : wb;
-    bool cont = false;
-    content(s, le, cont);
-    return cont;
-}
 
 }  // namespace
 
@@ -282,39 +265,9 @@ struct spanrunner::impl {
         pool.reset(new workers(threads - 1));
     }
 
-    // As blocksource's: the spot of window offset x.
-    static scan::spot spotof(const spanwindow& W, std::size_t x) {
-        int j = 0;
-        for (int i = 1; i < W.nlog; ++i)
-            if (W.log[i].start <= (long long)x) j = i;
-        scan::spot s;
-        s.at = W.log[j].at;
-        s.pos = (std::size_t)((long long)x - W.log[j].start);
-        s.fresh = false;
-        return s;
-    }
-
     // The next window into W, read after prev (null: the first), as blocksource reads it.
     void fill(spanwindow& W, const spanwindow* prev) {
-        dos::filemark back;
-        const bool marked = dos::mark(f, back);
-        dos::restore(f, wpos);
-        cr.log = W.log + 1;
-        cr.logcap = logcap;
-        chunks::prepare(cr, W.buf.get());
-        W.n = chunks::fill(cr, W.buf.get());
-        dos::mark(f, wpos);
-        if (marked) dos::restore(f, back);
-        W.lost = cr.logged > logcap || (prev && prev->lost);
-        W.nlog = 1 + (cr.logged > logcap ? logcap : cr.logged);
-        if (prev) {
-            const scan::spot s = spotof(*prev, prev->n);
-            W.log[0] = chunks::reader::piece{s.at, -(long long)s.pos, false};
-        } else {
-            W.log[0] = W.nlog > 1 ? W.log[1] : chunks::reader::piece{wpos, 0, false};
-        }
-        W.startcont = prev && prev->tailcont;
-        W.tailcont = W.n && contbefore(W.buf.get(), W.buf.get() + W.n);
+        W.fill(f, wpos, cr, prev);
         W.index = nextindex++;
         if (!W.n) ended = true;
     }
@@ -355,7 +308,7 @@ struct spanrunner::impl {
             S.e1 = E->of(W.index + 1);
             S.ok = false, S.n = 0;
             if (S.e && S.e->plain && S.e1 && !W.lost && !W.startcont && W.n == S.e->n &&
-                samespot(spotof(W, 0), S.e->at))
+                samespot(W.spotof(0), S.e->at))
                 jobs[njobs++] = half * nb + i;
         }
         if (njobs) {
