@@ -314,6 +314,21 @@ TEST_F(GeometryThreads, WindowsRunApart) {
     }
 }
 
+// What the run holds from before a window reaches a window the main thread
+// runs from its kept state: the selected program of SEL PGM, called windows
+// later among plain stretches.
+TEST_F(GeometryThreads, SelectedProgramAcrossWindows) {
+    write("sel.h", "BEGIN PGM SEL MM\nL IX+5 IY+5 F500\nL IX-5\nEND PGM SEL MM\n");
+    std::string prog = "BEGIN PGM S MM\nTOOL CALL 1 Z S5000\nSEL PGM \"sel.h\"\nL X+0 Y+0 Z-1 F300\n";
+    for (int i = 0; i < 200; ++i) {
+        prog += "L X+" + std::to_string(i % 40) + " Y+" + std::to_string(i % 7) + "\nL X+50 Y+50\n";
+        if (i % 50 == 49) prog += "CALL SELECTED PGM\n";
+    }
+    prog += "END PGM S MM\n";
+    const std::string p = write("selcall.h", prog);
+    same(p, "", {300, 1000}, {2, 8});
+}
+
 // --check: the summary and the diagnostics.
 TEST_F(GeometryThreads, Check) {
     write("sub.h", sub);

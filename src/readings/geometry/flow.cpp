@@ -342,23 +342,8 @@ void flow::afterany() {
 
 bool flow::save(place& p) const {
     if (!rd_->canseek) return false;
-    p.q = q_;
-    pipe_->save(p.stages);
-    p.cyc = cyc_;
-    p.pattern.resize(npattern_);
-    if (npattern_) std::memcpy(p.pattern.data(), pattern_, npattern_ * sizeof pattern_[0]);
-    p.npattern = npattern_;
-    p.table = table_;
-    p.selpgm = selpgm_;
-    p.executed = executed_, p.over = over_, p.cur = cur_;
-    p.lastfile = lastfile_, p.lastline = lastline_;
-    p.stack = calls_;
-    std::copy(repeats_, repeats_ + nrepeats_, p.repeats);
-    p.nrepeats = nrepeats_;
-    p.at = scan::tell(*rd_);
-    p.lineno = br_->lineno;
-    p.begun = begun_, p.readable = readable_, p.unread = unread_;
-    return rd_->canseek;
+    saveat(p, scan::tell(*rd_), br_->lineno);
+    return true;
 }
 
 void flow::saveat(place& p, const scan::spot& at, long lineno) const {
@@ -369,6 +354,7 @@ void flow::saveat(place& p, const scan::spot& at, long lineno) const {
     if (npattern_) std::memcpy(p.pattern.data(), pattern_, npattern_ * sizeof pattern_[0]);
     p.npattern = npattern_;
     p.table = table_;
+    p.selpgm = selpgm_;
     p.executed = executed_, p.over = over_, p.cur = cur_;
     p.lastfile = lastfile_, p.lastline = lastline_;
     p.stack = calls_;
@@ -392,6 +378,7 @@ void flow::adopt(const place& p, long limit) {
     if (p.npattern) std::memcpy(pattern_, p.pattern.data(), p.npattern * sizeof pattern_[0]);
     npattern_ = p.npattern;
     table_ = p.table;
+    selpgm_ = p.selpgm;
     executed_ = p.executed, over_ = p.over;
     cur_ = p.cur;
     lastfile_ = p.lastfile, lastline_ = p.lastline;
