@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "readings/geometry.h"
 #include "readings/geometry/offset.h"
@@ -140,6 +141,14 @@ TEST(GeometryOffset, OutsideArcAngles) {
 // once) give what line() or arc() and shift() give, bit for bit, and
 // refuse the arcs shift refuses.
 TEST(GeometryOffset, OffsetInPlaceAsShift) {
+    // The ends and the tangents there, bit for bit.
+    const auto sameends = [](const elem& got, const elem& want) {
+        for (const auto& [g, w] :
+             {std::pair{got.a, want.a}, {got.b, want.b}, {got.ta, want.ta}, {got.tb, want.tb}}) {
+            EXPECT_EQ(g.x, w.x);
+            EXPECT_EQ(g.y, w.y);
+        }
+    };
     const pt ends[][2] = {
         {{0, 0}, {10, 0}}, {{1.5, -2.25}, {-7.125, 3.3}}, {{3, 3}, {3, 3}}, {{1e4, 0.1}, {1e4 + 0.3, -7}}};
     for (const auto& e : ends)
@@ -148,14 +157,7 @@ TEST(GeometryOffset, OffsetInPlaceAsShift) {
             geom::offset::shift(geom::offset::line(e[0], e[1]), side, 2.5, want);
             geom::offset::offsetline(e[0], e[1], side, 2.5, got);
             EXPECT_FALSE(got.arc);
-            EXPECT_EQ(got.a.x, want.a.x);
-            EXPECT_EQ(got.a.y, want.a.y);
-            EXPECT_EQ(got.b.x, want.b.x);
-            EXPECT_EQ(got.b.y, want.b.y);
-            EXPECT_EQ(got.ta.x, want.ta.x);
-            EXPECT_EQ(got.ta.y, want.ta.y);
-            EXPECT_EQ(got.tb.x, want.tb.x);
-            EXPECT_EQ(got.tb.y, want.tb.y);
+            sameends(got, want);
         }
     struct arccase {
         double cx, cy, r, a0, sweep;
@@ -172,14 +174,7 @@ TEST(GeometryOffset, OffsetInPlaceAsShift) {
             EXPECT_EQ(got.c.y, want.c.y);
             EXPECT_EQ(got.a0, want.a0);
             EXPECT_EQ(got.sweep, want.sweep);
-            EXPECT_EQ(got.a.x, want.a.x);
-            EXPECT_EQ(got.a.y, want.a.y);
-            EXPECT_EQ(got.b.x, want.b.x);
-            EXPECT_EQ(got.b.y, want.b.y);
-            EXPECT_EQ(got.ta.x, want.ta.x);
-            EXPECT_EQ(got.ta.y, want.ta.y);
-            EXPECT_EQ(got.tb.x, want.tb.x);
-            EXPECT_EQ(got.tb.y, want.tb.y);
+            sameends(got, want);
         }
 }
 
