@@ -20,6 +20,7 @@
 #include "readings/geometry/blockreader.h"
 #include "linereader.h"
 #include "textfile.h"
+#include "support.h"
 
 namespace {
 
@@ -83,11 +84,7 @@ TEST(GeometryBlock, MinusZero) {
 // FMAX, M128 and its own F, letters and marks it does not know). Every field of the block is
 // compared, bit for bit.
 TEST(GeometryBlock, ShortLoopAsGeneral) {
-    uint64_t seed = 0x9e3779b97f4a7c15u;
-    auto rnd = [&](unsigned n) {
-        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-        return (unsigned)(seed % n);
-    };
+    support::xorshift rnd{0x9e3779b97f4a7c15u};
     auto digits = [&](std::string& s, unsigned n) {
         for (unsigned i = 0; i < n; ++i) s += (char)('0' + rnd(10));
     };
@@ -139,11 +136,7 @@ TEST(GeometryBlock, ShortLoopAsGeneral) {
 // long lines, one longer than the line reader keeps, a last line without
 // its line feed; now and then back to a place passed, as a jump goes.
 TEST(GeometryBlockReader, WholeLineAsNextline) {
-    uint64_t seed = 0x5851f42d4c957f2du;
-    auto rnd = [&](unsigned n) {
-        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-        return (unsigned)(seed % n);
-    };
+    support::xorshift rnd{0x5851f42d4c957f2du};
     static const char* const parts[] = {"L",      " ",      "X+1.5", " Y-2", "\t",  "\r", " ;",
                                         "; note", "~",      " ~",    "CC",   "*",   "/",  "  ",
                                         "Z0",     "RND R1", ";~",    "~ ",   "F200"};

@@ -14,6 +14,7 @@
 #include "readings/geometry/diag.h"
 #include "readings/geometry/lookahead.h"
 #include "readings/geometry/machine.h"
+#include "support.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ struct recording final : geom::movesink {
 // in it. Random programs of lines among arcs, corners and approaches, the
 // look at the next block saying "may be" now and then as a comment does.
 TEST(GeometryMachine, StraightMovesCarryNothingOfTheElementBefore) {
-    uint64_t seed = 0x2545f4914f6cdd1du;
-    auto rnd = [&](unsigned n) {
-        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-        return (unsigned)(seed % n);
-    };
+    support::xorshift rnd{0x2545f4914f6cdd1du};
     auto num = [&]() { return std::to_string((int)rnd(200) - 100) + "." + std::to_string(rnd(1000)); };
     int straights = 0, arcs = 0, afterarc = 0;
     for (int prog = 0; prog < 400; ++prog) {
@@ -97,11 +94,7 @@ TEST(GeometryMachine, StraightMovesCarryNothingOfTheElementBefore) {
 // compensation, rapids and feeds, incremental words, axes that have no
 // value yet (no first full block, M91), among arcs and corners.
 TEST(GeometryMachine, UsualLineAsGeneral) {
-    uint64_t seed = 0x94d049bb133111ebu;
-    auto rnd = [&](unsigned n) {
-        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-        return (unsigned)(seed % n);
-    };
+    support::xorshift rnd{0x94d049bb133111ebu};
     auto num = [&]() { return std::to_string((int)rnd(200) - 100) + "." + std::to_string(rnd(1000)); };
     static const char* const tails[] = {"",     "",     "",      " F200", " FMAX", " FAUTO", " M3",
                                         " M91", " M92", " RL",   " RR",   " R0",   " R+",    " R-",
@@ -167,11 +160,7 @@ TEST(GeometryMachine, UsualLineAsGeneral) {
 // first, with no file to read on, "may be". Random texts of block numbers,
 // blanks, line feeds and the words a corner look sees, cut anywhere.
 TEST(GeometryLookahead, UsualLineAsGeneral) {
-    uint64_t seed = 0x9e3779b97f4a7c15u;
-    auto rnd = [&](unsigned n) {
-        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-        return (unsigned)(seed % n);
-    };
+    support::xorshift rnd{0x9e3779b97f4a7c15u};
     static const char* const parts[] = {"12", "7",  "123456789", " ",  " ",  "\t",  "\n",   "RND R2", "CHF 1",
                                         "R",  "RN", "C",         "CC", "CH", "CHX", "L X1", "LN",     ";",
                                         "*",  "/",  "RNDX",      "Z",  "L",  "CR",  "CT"};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,17 @@
 #include <unistd.h>
 
 namespace support {
+
+// A small random sequence of its own (xorshift), the same on every machine,
+// for the tests that hold a fast path equal to the general one over random
+// input: rnd(n) in [0, n).
+struct xorshift {
+    uint64_t seed;
+    unsigned operator()(unsigned n) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return (unsigned)(seed % n);
+    }
+};
 
 // The bytes of a file; empty when it cannot be read.
 inline std::string slurp(const std::string& path) {
