@@ -365,6 +365,18 @@ void flow::saveat(place& p, const scan::spot& at, long lineno) const {
     p.begun = begun_, p.readable = readable_, p.unread = unread_;
 }
 
+void flow::takevalues(const place& p) {
+    q_ = p.q;
+    if (p.npattern) std::memcpy(pattern_, p.pattern.data(), p.npattern * sizeof pattern_[0]);
+    npattern_ = p.npattern;
+    table_ = p.table;
+    selpgm_ = p.selpgm;
+    executed_ = p.executed, over_ = p.over;
+    lastfile_ = p.lastfile, lastline_ = p.lastline;
+    std::copy(p.repeats, p.repeats + p.nrepeats, repeats_);
+    nrepeats_ = p.nrepeats;
+}
+
 void flow::adopt(const place& p, long limit) {
     rd_ = nullptr, br_ = nullptr;
     curf_ = nullptr;
@@ -374,17 +386,9 @@ void flow::adopt(const place& p, long limit) {
     cyc_.adopt(p.cyc);
     cyc_.stop = &pipe_->work().stop;
     pipe_->restore(p.stages);
-    q_ = p.q;
-    if (p.npattern) std::memcpy(pattern_, p.pattern.data(), p.npattern * sizeof pattern_[0]);
-    npattern_ = p.npattern;
-    table_ = p.table;
-    selpgm_ = p.selpgm;
-    executed_ = p.executed, over_ = p.over;
+    takevalues(p);
     cur_ = p.cur;
-    lastfile_ = p.lastfile, lastline_ = p.lastline;
     calls_.clear();
-    std::copy(p.repeats, p.repeats + p.nrepeats, repeats_);
-    nrepeats_ = p.nrepeats;
     begun_ = p.begun, readable_ = p.readable, unread_ = p.unread;
     looped_ = false;
     toolsread_ = true;  // the run's tool table is the machine's, adopted with it
@@ -420,17 +424,9 @@ bool flow::restore(const place& p) {
     }
     curf_ = h;
     cur_ = p.cur;
-    q_ = p.q;
     pipe_->restore(p.stages);
     cyc_ = p.cyc;
-    if (p.npattern) std::memcpy(pattern_, p.pattern.data(), p.npattern * sizeof pattern_[0]);
-    npattern_ = p.npattern;
-    table_ = p.table;
-    selpgm_ = p.selpgm;
-    executed_ = p.executed, over_ = p.over;
-    lastfile_ = p.lastfile, lastline_ = p.lastline;
-    std::copy(p.repeats, p.repeats + p.nrepeats, repeats_);
-    nrepeats_ = p.nrepeats;
+    takevalues(p);
     scan::begin(*rd_, curf_);
     seekto(p.at, p.lineno);
     executed_ = p.executed;  // the checkpoint's own work: the seek back to it is none

@@ -124,6 +124,8 @@ public:
     long line = 0;  // lineref of the block
 
 private:
+    // What a place holds as plain values, put back (restore, adopt: one list, as saveat's).
+    void takevalues(const place& p);
     struct key {
         bool named = false;
         long num = 0;
